@@ -1,0 +1,163 @@
+#include "shell/HollowtideAudioProcessor.h"
+
+#include "editor/HollowtideAudioProcessorEditor.h"
+#include "shell/ParameterCatalogue.h"
+
+namespace
+{
+    constexpr const char* syncDivisionList =
+        "32x|16x|8x|7x|6x|5x|4x|3x|2x|1/1d|1/1|1/2d|1/2|1/1t|1/4d|1/2t|1/4|1/8d|1/4t|1/8|1/16d|1/8t|1/16|1/32d|1/16t|1/32|1/32t";
+}
+
+HollowtideAudioProcessor::HollowtideAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    syncDivisionNames.addTokens (syncDivisionList, "|", "");
+    constructionTime = juce::Time::getMillisecondCounter();
+
+    settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
+
+    newCurrentWidth = 700;
+    newCurrentHeight = 600;
+    savingPresetFile = false;
+    parametersChanged = true;
+
+    createParameters();
+
+    notYetPrepared = true;
+    loadedBeforePrepare = false;
+
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    settings->loadSettings();
+    findAndLoadInitPreset();
+    currentPresetIndex = 0.0f;
+}
+
+HollowtideAudioProcessor::~HollowtideAudioProcessor() = default;
+
+void HollowtideAudioProcessor::createParameters()
+{
+    orvalis::KP_NewFloatParameter** pointers[] = { &HQParam, &POWERParam, &EBOOSTParam, &EMODEParam, &EBLENDParam, &EFBKParam, &ETIMEParam, &EMODParam,
+                                                   &ESYNCParam, &ESTEREOParam, &ESPREADParam, &DUCKParam, &EEXTParam, &IGAINParam, &OGAINParam, &MIXParam };
+    static_assert (std::size (pointers) == orvalis::parameterCatalogue.size());
+
+    for (size_t i = 0; i < orvalis::parameterCatalogue.size(); ++i)
+    {
+        const auto& info = orvalis::parameterCatalogue[i];
+        auto parameter = std::make_unique<orvalis::KP_NewFloatParameter> (
+            *this, info.id, info.name,
+            juce::NormalisableRange<float> (info.rangeStart, info.rangeEnd, 0.0f, 1.0f),
+            info.unitLabel, info.defaultValue);
+
+        *pointers[i] = parameter.get();
+        addParameter (parameter.release());
+    }
+}
+
+void HollowtideAudioProcessor::findAndLoadInitPreset()
+{
+    if (! juce::File::isAbsolutePath (settings->presetsPath))
+        return;
+
+    const juce::File presetsFolder (settings->presetsPath);
+    if (! presetsFolder.isDirectory())
+        return;
+
+    // One level of sub-folders, in listing order; files lying directly in the presets
+    // folder are not candidates.
+    for (const auto& folder : presetsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+    {
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.ovp"))
+        {
+            if (file.getFileNameWithoutExtension() == "00 - INIT")
+            {
+                settings->initPresetPath = file.getFullPathName();
+                presetName = {};
+                loadPresetFile (file);
+                return;
+            }
+        }
+    }
+}
+
+orvalis::KP_NewFloatParameter* HollowtideAudioProcessor::getParameterByID (const juce::String& id) const
+{
+    for (auto* parameter : getParameters())
+        if (auto* p = dynamic_cast<orvalis::KP_NewFloatParameter*> (parameter); p != nullptr && p->getParameterID() == id)
+            return p;
+    return nullptr;
+}
+
+//==============================================================================
+const juce::String HollowtideAudioProcessor::getName() const { return "Hollowtide"; }
+double HollowtideAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool HollowtideAudioProcessor::acceptsMidi() const { return false; }
+bool HollowtideAudioProcessor::producesMidi() const { return false; }
+bool HollowtideAudioProcessor::isMidiEffect() const { return false; }
+bool HollowtideAudioProcessor::hasEditor() const { return true; }
+int HollowtideAudioProcessor::getNumPrograms() { return 1; }
+int HollowtideAudioProcessor::getCurrentProgram() { return 0; }
+void HollowtideAudioProcessor::setCurrentProgram (int) {}
+const juce::String HollowtideAudioProcessor::getProgramName (int) { return {}; }
+void HollowtideAudioProcessor::changeProgramName (int, const juce::String&) {}
+void HollowtideAudioProcessor::releaseResources() {}
+
+juce::AudioProcessorEditor* HollowtideAudioProcessor::createEditor()
+{
+    return new HollowtideAudioProcessorEditor (*this);
+}
+
+bool HollowtideAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::String HollowtideAudioProcessor::getDelayInUseText() const
+{
+    if (tempoSyncDisplayed.load (std::memory_order_relaxed))
+    {
+        const auto index = syncIndexDisplayed.load (std::memory_order_relaxed);
+        return juce::isPositiveAndBelow (index, syncDivisionNames.size()) ? syncDivisionNames[index] : juce::String();
+    }
+
+    return juce::String (juce::roundToInt (nominalTimeDisplayed.load (std::memory_order_relaxed))) + " ms";
+}
+
+//==============================================================================
+void HollowtideAudioProcessor::prepareToPlay (double, int)
+{
+    notYetPrepared = false;
+}
+
+void HollowtideAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numInputs = getTotalNumInputChannels();
+    for (auto channel = juce::jmin (numInputs, 2); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+void HollowtideAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+void HollowtideAudioProcessor::reset()
+{
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new HollowtideAudioProcessor();
+}

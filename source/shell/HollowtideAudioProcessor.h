@@ -1,0 +1,114 @@
+#pragma once
+
+#include "settings/KP_PluginSettings.h"
+#include "shell/KP_NewFloatParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+/** The object a host creates: identity, buses, the sixteen parameters, the host state
+    and preset document, the global settings, and the audio path. */
+class HollowtideAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    HollowtideAudioProcessor();
+    ~HollowtideAudioProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    //==========================================================================
+    // The one document format for host state and preset files.
+
+    /** Reads a ".ovp" file and applies it; anything unreadable changes nothing. */
+    void loadPresetFile (const juce::File& file);
+    /** Adds the state attributes to an element the caller created as "Hollowtide_Preset". */
+    void writeStateToXml (juce::XmlElement& element);
+    /** Applies a "Hollowtide_Preset" document; locked parameters keep their values. */
+    void readStateFromXml (const juce::XmlElement& element);
+
+    /** Parses a state document; a text that is not a whole XML document gives nullptr. */
+    static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
+
+    static constexpr const char* stateTag = "Hollowtide_Preset";
+    static constexpr const char* versionString = "1.1.1";
+    /** Piece i of the version string, as atoi reads it; 0 for a missing piece. */
+    static int getVersionNumber (int index);
+
+    /** The text of the Delay parameter: the division or the delay time the audio path is
+        using right now. Any thread; the values are single words written by the audio thread. */
+    juce::String getDelayInUseText() const;
+
+    orvalis::KP_NewFloatParameter* getParameterByID (const juce::String& id) const;
+
+    //==========================================================================
+    std::unique_ptr<orvalis::KP_PluginSettings> settings;
+    float currentPresetIndex = 0.0f;
+    bool notYetPrepared = true;
+    bool loadedBeforePrepare = false;
+    juce::String presetName;
+    int newCurrentWidth = 700, newCurrentHeight = 600;
+
+    // One pointer per parameter, named after its ID ("ETIME" alone would collide with
+    // the POSIX errno macro of that name).
+    orvalis::KP_NewFloatParameter* HQParam = nullptr;
+    orvalis::KP_NewFloatParameter* POWERParam = nullptr;
+    orvalis::KP_NewFloatParameter* EBOOSTParam = nullptr;
+    orvalis::KP_NewFloatParameter* EMODEParam = nullptr;
+    orvalis::KP_NewFloatParameter* EBLENDParam = nullptr;
+    orvalis::KP_NewFloatParameter* EFBKParam = nullptr;
+    orvalis::KP_NewFloatParameter* ETIMEParam = nullptr;
+    orvalis::KP_NewFloatParameter* EMODParam = nullptr;
+    orvalis::KP_NewFloatParameter* ESYNCParam = nullptr;
+    orvalis::KP_NewFloatParameter* ESTEREOParam = nullptr;
+    orvalis::KP_NewFloatParameter* ESPREADParam = nullptr;
+    orvalis::KP_NewFloatParameter* DUCKParam = nullptr;
+    orvalis::KP_NewFloatParameter* EEXTParam = nullptr;
+    orvalis::KP_NewFloatParameter* IGAINParam = nullptr;
+    orvalis::KP_NewFloatParameter* OGAINParam = nullptr;
+    orvalis::KP_NewFloatParameter* MIXParam = nullptr;
+
+    bool savingPresetFile = false;
+    std::atomic<bool> parametersChanged { true };
+    juce::uint32 lastStateRestoreTime = 0;
+    juce::uint32 constructionTime = 0;
+
+    const bool newsfeedEnabled = true;
+
+    juce::StringArray syncDivisionNames;
+
+private:
+    void createParameters();
+    void findAndLoadInitPreset();
+
+    // Values the Delay text reads from other threads.
+    std::atomic<bool> tempoSyncDisplayed { false };
+    std::atomic<int> syncIndexDisplayed { 0 };
+    std::atomic<float> nominalTimeDisplayed { 0.01f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollowtideAudioProcessor)
+};

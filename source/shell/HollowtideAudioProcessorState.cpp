@@ -1,0 +1,126 @@
+// The one document format the plug-in saves: host project state and preset files.
+#include "shell/HollowtideAudioProcessor.h"
+
+#include <cstdlib>
+
+std::unique_ptr<juce::XmlElement> HollowtideAudioProcessor::parseDocument (const juce::String& text)
+{
+    // JUCE's parser forgives a document that simply stops (a truncated file or block)
+    // and returns the element read so far; applying that would reset every parameter
+    // it no longer mentions. A whole document ends with its closing '>'.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+int HollowtideAudioProcessor::getVersionNumber (int index)
+{
+    const auto pieces = juce::StringArray::fromTokens (versionString, ".", "");
+    return juce::isPositiveAndBelow (index, pieces.size()) ? std::atoi (pieces[index].toRawUTF8()) : 0;
+}
+
+void HollowtideAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement element (stateTag);
+    writeStateToXml (element);
+    copyXmlToBinary (element, destData);
+}
+
+void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    lastStateRestoreTime = juce::Time::getMillisecondCounter();
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356) // "VC2!"
+        return;
+
+    const auto count = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (count <= 0)
+        return;
+
+    const auto length = juce::jmin (count, sizeInBytes - 8);
+
+    // A hostile block may end inside a multi-byte UTF-8 sequence; decoding it from a
+    // zero-padded copy keeps every read inside our own memory.
+    juce::HeapBlock<char> text ((size_t) length + 4, true);
+    std::memcpy (text.get(), bytes + 8, (size_t) length);
+
+    if (auto element = parseDocument (juce::String::fromUTF8 (text.get(), length)))
+        readStateFromXml (*element);
+}
+
+void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
+{
+    element.setAttribute ("presetName", presetName);
+    element.setAttribute ("majorVersion", getVersionNumber (0));
+    element.setAttribute ("minorVersion", getVersionNumber (1));
+    element.setAttribute ("revisionVersion", getVersionNumber (2));
+
+    for (auto* parameter : getParameters())
+    {
+        const auto name = parameter->getName (256);
+        if (name == "HQ")
+            continue;
+        element.setAttribute (name.removeCharacters (" "), (double) parameter->getValue());
+    }
+
+    if (! savingPresetFile && ! loadedBeforePrepare)
+    {
+        element.setAttribute ("newCurrentWidth", newCurrentWidth);
+        element.setAttribute ("newCurrentHeight", newCurrentHeight);
+        element.setAttribute ("isHQ", (double) HQParam->getValue());
+    }
+}
+
+void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element)
+{
+    loadedBeforePrepare = notYetPrepared;
+
+    if (! element.hasTagName (stateTag))
+        return;
+
+    presetName = element.getStringAttribute ("presetName");
+
+    // Only a host restore (which stamped lastStateRestoreTime just before calling this)
+    // carries the editor size and HQ; a preset file loaded later leaves them alone.
+    if (! savingPresetFile && juce::Time::getMillisecondCounter() - lastStateRestoreTime <= 199)
+    {
+        const auto readSize = [&element] (const char* attribute, int& member)
+        {
+            if (element.hasAttribute (attribute))
+                if (const auto size = std::atoi (element.getStringAttribute (attribute).toRawUTF8()); size > 0)
+                    member = size;
+        };
+
+        readSize ("newCurrentWidth", newCurrentWidth);
+        readSize ("newCurrentHeight", newCurrentHeight);
+        HQParam->setValue ((float) element.getDoubleAttribute ("isHQ", 0.0));
+    }
+
+    for (auto* parameter : getParameters())
+    {
+        auto* p = static_cast<orvalis::KP_NewFloatParameter*> (parameter);
+        const auto name = p->getName (256);
+        const auto attribute = name.removeCharacters (" ");
+        const auto x = element.hasAttribute (attribute) ? element.getStringAttribute (attribute).getDoubleValue()
+                                                        : (double) p->getDefaultValue();
+
+        if (p->locked.load() || name == "HQ")
+            continue;
+
+        p->setValueNotifyingHost ((float) x);
+    }
+}
+
+void HollowtideAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    if (auto element = parseDocument (file.loadFileAsString()); element != nullptr && element->hasTagName (stateTag))
+        readStateFromXml (*element);
+}

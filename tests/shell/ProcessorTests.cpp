@@ -1,0 +1,185 @@
+#include "TempHome.h"
+
+#include "shell/HollowtideAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ProcessorTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+
+    static juce::AudioProcessor::BusesLayout layout (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    }
+
+    juce::File writeInitPreset (const juce::String& subFolder, float feedback, const juce::String& fileName = "00 - INIT.ovp")
+    {
+        auto file = home.presetsFolder().getChildFile (subFolder).getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
+        juce::XmlElement element ("Hollowtide_Preset");
+        element.setAttribute ("presetName", subFolder + " init");
+        element.setAttribute ("Feedback", (double) feedback);
+        element.setAttribute ("isHQ", 1.0);
+        element.writeTo (file, {});
+        return file;
+    }
+};
+} // namespace
+
+TEST_F (ProcessorTest, Identity)
+{
+    HollowtideAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Hollowtide");
+    EXPECT_STREQ (JucePlugin_Manufacturer, "Orvalis");
+    EXPECT_STREQ (JucePlugin_VersionString, "1.1.1");
+    EXPECT_EQ (JucePlugin_VersionCode, 0x10101);
+    EXPECT_EQ (JucePlugin_PluginCode, ('T' << 24) | ('q' << 16) | ('4' << 8) | 'w');
+    EXPECT_EQ (processor.getParameters().size(), 16);
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (HollowtideAudioProcessor::getVersionNumber (0), 1);
+    EXPECT_EQ (HollowtideAudioProcessor::getVersionNumber (2), 1);
+    EXPECT_EQ (HollowtideAudioProcessor::getVersionNumber (3), 0);
+}
+
+TEST_F (ProcessorTest, Programs)
+{
+    HollowtideAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    processor.changeProgramName (0, "renamed");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+}
+
+TEST_F (ProcessorTest, BusLayouts)
+{
+    HollowtideAudioProcessor processor;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto none = juce::AudioChannelSet::disabled();
+
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (mono, mono)));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (stereo, stereo)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (mono, stereo)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (stereo, mono)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (none, stereo)));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR())));
+
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST_F (ProcessorTest, BypassPassesInputUnchanged)
+{
+    HollowtideAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    processor.getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < 256; ++n)
+            buffer.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
+    const juce::AudioBuffer<float> original (buffer);
+
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < 256; ++n)
+            ASSERT_EQ (buffer.getSample (ch, n), original.getSample (ch, n));
+}
+
+TEST_F (ProcessorTest, DefaultsWithoutInitPreset)
+{
+    HollowtideAudioProcessor processor;
+    const float expected[] = { 0, 1, 0, 0, 0.5f, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 1 };
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (processor.getParameters()[i]->getValue(), expected[i]) << i;
+    EXPECT_EQ (processor.presetName, "");
+    EXPECT_EQ (processor.currentPresetIndex, 0.0f);
+    EXPECT_TRUE (processor.notYetPrepared);
+    EXPECT_FALSE (processor.loadedBeforePrepare);
+    EXPECT_EQ (processor.settings->initPresetPath, "");
+}
+
+TEST_F (ProcessorTest, InitPresetIsLoadedFromASubFolder)
+{
+    const auto file = writeInitPreset ("Factory", 0.4f);
+    HollowtideAudioProcessor processor;
+
+    EXPECT_FLOAT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.4f);
+    EXPECT_EQ (processor.getParameterByID ("HQ")->getValue(), 0.0f) << "a preset never sets HQ";
+    EXPECT_EQ (processor.presetName, "Factory init");
+    EXPECT_EQ (processor.settings->initPresetPath, file.getFullPathName());
+    EXPECT_TRUE (processor.loadedBeforePrepare);
+}
+
+TEST_F (ProcessorTest, InitPresetSearchRules)
+{
+    struct Case { const char* description; const char* folder; const char* fileName; bool found; };
+    const Case cases[] = {
+        { "directly in the presets folder", "", "00 - INIT.ovp", false },
+        { "two levels down", "Factory/Deep", "00 - INIT.ovp", false },
+        { "name differs in case", "Factory", "00 - init.ovp", false },
+        { "other extension", "Factory", "00 - INIT.xml", false },
+        { "extension in capitals", "Factory", "00 - INIT.OVP", true },
+        { "one level down", "User", "00 - INIT.ovp", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        home.presetsFolder().deleteRecursively();
+        writeInitPreset (c.folder, 0.6f, c.fileName);
+        HollowtideAudioProcessor processor;
+        EXPECT_EQ (processor.getParameterByID ("EFBK")->getValue() == 0.6f, c.found);
+        EXPECT_EQ (processor.settings->initPresetPath.isNotEmpty(), c.found);
+    }
+}
+
+TEST_F (ProcessorTest, OneOfTwoInitPresetsWins)
+{
+    const auto a = writeInitPreset ("A", 0.2f);
+    const auto b = writeInitPreset ("B", 0.7f);
+    HollowtideAudioProcessor processor;
+    const auto feedback = processor.getParameterByID ("EFBK")->getValue();
+    const auto& path = processor.settings->initPresetPath;
+
+    EXPECT_TRUE ((path == a.getFullPathName() && feedback == 0.2f) || (path == b.getFullPathName() && feedback == 0.7f))
+        << path << " " << feedback;
+}
+
+TEST_F (ProcessorTest, BrokenInitPresetIsIgnored)
+{
+    auto file = home.presetsFolder().getChildFile ("Factory/00 - INIT.ovp");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("<Hollowtide_Preset Feedback=\"0.5\" Mix=\"0.2\"");
+    HollowtideAudioProcessor processor;
+    EXPECT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.0f);
+    EXPECT_EQ (processor.presetName, "");
+}
+
+TEST_F (ProcessorTest, ParameterChangesFlagTheAudioPath)
+{
+    HollowtideAudioProcessor processor;
+    EXPECT_TRUE (processor.parametersChanged.load());
+    processor.parametersChanged = false;
+    processor.getParameters()[5]->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (processor.parametersChanged.load());
+}

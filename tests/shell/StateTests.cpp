@@ -1,0 +1,325 @@
+#include "TempHome.h"
+
+#include "shell/HollowtideAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const char* const parameterAttributes[] = { "Power", "Boost", "EchoMode", "Blend", "Feedback", "Delay",
+                                            "ModulationAmount", "TempoSync", "StereoMode", "StereoSpread",
+                                            "Ducking", "DelayExtension", "InputGain", "OutputGain", "Mix" };
+
+class StateTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    std::unique_ptr<HollowtideAudioProcessor> processor = std::make_unique<HollowtideAudioProcessor>();
+
+    void prepare (HollowtideAudioProcessor& p) { p.prepareToPlay (48000.0, 512); }
+
+    static juce::MemoryBlock stateOf (HollowtideAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    static std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& block)
+    {
+        const auto* bytes = static_cast<const char*> (block.getData());
+        return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9));
+    }
+
+    static juce::StringArray attributeNames (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.add (element.getAttributeName (i));
+        return names;
+    }
+
+    static juce::StringArray expectedAttributes (bool withHostPart)
+    {
+        juce::StringArray names { "presetName", "majorVersion", "minorVersion", "revisionVersion" };
+        for (auto* name : parameterAttributes)
+            names.add (name);
+        if (withHostPart)
+            names.addArray (juce::StringArray { "newCurrentWidth", "newCurrentHeight", "isHQ" });
+        return names;
+    }
+
+    juce::File writePreset (const juce::String& text, const juce::String& name = "preset.ovp")
+    {
+        auto file = home.folder().getChildFile (name);
+        file.replaceWithText (text);
+        return file;
+    }
+
+    float value (const char* id) { return processor->getParameterByID (id)->getValue(); }
+    void set (const char* id, float v) { processor->getParameterByID (id)->setValueNotifyingHost (v); }
+};
+} // namespace
+
+TEST_F (StateTest, HostBlockLayout)
+{
+    prepare (*processor);
+    processor->presetName = "Tape & \"Room\"";
+    const auto block = stateOf (*processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto count = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (count, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 ((const char*) bytes + 8), (size_t) count);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Hollowtide_Preset "));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n")) << "single line";
+
+    const auto document = documentOf (block);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (attributeNames (*document), expectedAttributes (true));
+    EXPECT_EQ (document->getStringAttribute ("presetName"), "Tape & \"Room\"");
+    EXPECT_EQ (document->getStringAttribute ("majorVersion"), "1");
+    EXPECT_EQ (document->getStringAttribute ("minorVersion"), "1");
+    EXPECT_EQ (document->getStringAttribute ("revisionVersion"), "1");
+    EXPECT_EQ (document->getStringAttribute ("newCurrentWidth"), "700");
+    EXPECT_EQ (document->getStringAttribute ("Mix"), "1.0");
+}
+
+TEST_F (StateTest, SaveAndRestoreRoundTrip)
+{
+    prepare (*processor);
+    const float values[] = { 1, 0, 1, 1, 0.25f, 0.6f, 0.125f, 0.3f, 1, 1, 0.8f, 0.4f, 1, 0.1f, 0.9f, 0.65f };
+    int i = 0;
+    for (auto* p : processor->getParameters())
+        p->setValueNotifyingHost (values[i++]);
+    processor->newCurrentWidth = 933;
+    processor->newCurrentHeight = 800;
+    processor->presetName = "Round trip";
+    const auto block = stateOf (*processor);
+
+    auto restored = std::make_unique<HollowtideAudioProcessor>();
+    prepare (*restored);
+    restored->setStateInformation (block.getData(), (int) block.getSize());
+
+    i = 0;
+    for (auto* p : restored->getParameters())
+        EXPECT_FLOAT_EQ (p->getValue(), values[i++]) << p->getName (64);
+    EXPECT_EQ (restored->newCurrentWidth, 933);
+    EXPECT_EQ (restored->newCurrentHeight, 800);
+    EXPECT_EQ (restored->presetName, "Round trip");
+    EXPECT_FALSE (restored->loadedBeforePrepare);
+}
+
+TEST_F (StateTest, LoadBeforePrepareLeavesHostPartOutOfLaterSaves)
+{
+    // A host that restores its project before preparing the plug-in.
+    const auto saved = stateOf (*processor);
+    auto fresh = std::make_unique<HollowtideAudioProcessor>();
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (fresh->loadedBeforePrepare);
+    EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (false));
+
+    // Preparing alone does not clear it; the next load after preparation does.
+    prepare (*fresh);
+    EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (false));
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (fresh->loadedBeforePrepare);
+    EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (true));
+}
+
+TEST_F (StateTest, RestoreWithoutHostPartSwitchesHqOffAndKeepsTheSize)
+{
+    prepare (*processor);
+    set ("HQ", 1.0f);
+    processor->newCurrentWidth = 800;
+    juce::MemoryBlock data;
+    juce::XmlElement element ("Hollowtide_Preset");
+    element.setAttribute ("presetName", "x");
+    element.setAttribute ("Feedback", 0.5);
+    juce::AudioProcessor::copyXmlToBinary (element, data);
+
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_EQ (value ("HQ"), 0.0f);
+    EXPECT_EQ (processor->newCurrentWidth, 800);
+    EXPECT_FLOAT_EQ (value ("EFBK"), 0.5f);
+}
+
+TEST_F (StateTest, PresetFileCarriesNoHostPart)
+{
+    prepare (*processor);
+    set ("EFBK", 0.42f);
+    processor->presetName = "My Preset";
+    processor->savingPresetFile = true;
+    juce::XmlElement element (HollowtideAudioProcessor::stateTag);
+    processor->writeStateToXml (element);
+    processor->savingPresetFile = false;
+
+    EXPECT_EQ (attributeNames (element), expectedAttributes (false));
+
+    const auto file = home.folder().getChildFile ("My Preset.ovp");
+    ASSERT_TRUE (element.writeTo (file, {}));
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    set ("EFBK", 0.0f);
+    processor->presetName = {};
+    processor->loadPresetFile (file);
+    EXPECT_FLOAT_EQ (value ("EFBK"), 0.42f);
+    EXPECT_EQ (processor->presetName, "My Preset");
+}
+
+TEST_F (StateTest, PresetLoadRules)
+{
+    prepare (*processor);
+
+    struct Case
+    {
+        const char* description;
+        const char* document;
+        bool lockFeedback;
+        float expectedFeedback;
+        float expectedMix;
+        const char* expectedName;
+    };
+
+    const Case cases[] = {
+        { "plain preset", "<Hollowtide_Preset presetName=\"A\" Feedback=\"0.3\" Mix=\"0.5\"/>", false, 0.3f, 0.5f, "A" },
+        { "root tag in lower case", "<hollowtide_preset presetName=\"B\" Feedback=\"0.3\"/>", false, 0.3f, 1.0f, "B" },
+        { "missing attribute returns to default", "<Hollowtide_Preset presetName=\"C\" Mix=\"0.2\"/>", false, 0.0f, 0.2f, "C" },
+        { "locked parameter keeps its value", "<Hollowtide_Preset presetName=\"D\" Mix=\"0.2\"/>", true, 0.77f, 0.2f, "D" },
+        { "attribute names are case-sensitive", "<Hollowtide_Preset presetName=\"E\" feedback=\"0.9\"/>", false, 0.0f, 1.0f, "E" },
+        { "text that is not a number reads as 0", "<Hollowtide_Preset presetName=\"F\" Feedback=\"lots\" Mix=\"x\"/>", false, 0.0f, 0.0f, "F" },
+        { "missing name gives an empty name", "<Hollowtide_Preset Feedback=\"0.6\"/>", false, 0.6f, 1.0f, "" },
+        { "out-of-range values are stored unchanged", "<Hollowtide_Preset Feedback=\"1.5\" Mix=\"-2\"/>", false, 1.5f, -2.0f, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        set ("EFBK", 0.77f);
+        set ("MIX", 0.9f);
+        processor->getParameterByID ("EFBK")->locked = c.lockFeedback;
+
+        processor->loadPresetFile (writePreset (c.document));
+
+        EXPECT_FLOAT_EQ (value ("EFBK"), c.expectedFeedback);
+        EXPECT_FLOAT_EQ (value ("MIX"), c.expectedMix);
+        EXPECT_EQ (processor->presetName, c.expectedName);
+        processor->getParameterByID ("EFBK")->locked = false;
+    }
+}
+
+TEST_F (StateTest, PresetFileNeverSetsHqOrTheEditorSize)
+{
+    prepare (*processor);
+    processor->newCurrentWidth = 700;
+    processor->loadPresetFile (writePreset ("<Hollowtide_Preset isHQ=\"1\" newCurrentWidth=\"1000\" newCurrentHeight=\"857\"/>"));
+    EXPECT_EQ (value ("HQ"), 0.0f);
+    EXPECT_EQ (processor->newCurrentWidth, 700);
+    EXPECT_EQ (processor->newCurrentHeight, 600);
+}
+
+TEST_F (StateTest, HostRestoreSetsHqEvenWhenLockedAndIgnoresBadSizes)
+{
+    prepare (*processor);
+    processor->getParameterByID ("HQ")->locked = true;
+
+    juce::XmlElement element ("Hollowtide_Preset");
+    element.setAttribute ("isHQ", 1.0);
+    element.setAttribute ("newCurrentWidth", 0);
+    element.setAttribute ("newCurrentHeight", "-5");
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (element, data);
+
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_EQ (value ("HQ"), 1.0f);
+    EXPECT_EQ (processor->newCurrentWidth, 700);
+    EXPECT_EQ (processor->newCurrentHeight, 600);
+}
+
+TEST_F (StateTest, MalformedHostBlocksChangeNothing)
+{
+    prepare (*processor);
+    set ("EFBK", 0.33f);
+    processor->presetName = "Keep";
+    const auto before = stateOf (*processor);
+
+    const auto withHeader = [] (const char* magic, juce::int32 count, const std::string& body)
+    {
+        juce::MemoryBlock block;
+        block.append (magic, 4);
+        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) count);
+        block.append (&le, 4);
+        block.append (body.data(), body.size());
+        return block;
+    };
+
+    const std::string good = "<Hollowtide_Preset presetName=\"Changed\" Feedback=\"0.9\"/>";
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases = {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", withHeader ("VC2!", 5, "") },
+        { "wrong magic", withHeader ("VC3!", (juce::int32) good.size(), good) },
+        { "zero count", withHeader ("VC2!", 0, good) },
+        { "negative count", withHeader ("VC2!", -1, good) },
+        { "most negative count", withHeader ("VC2!", std::numeric_limits<juce::int32>::min(), good) },
+        { "garbage text", withHeader ("VC2!", 20, "this is not xml at all") },
+        { "truncated document", withHeader ("VC2!", 25, good.substr (0, 25)) },
+        { "document cut after an attribute", withHeader ("VC2!", 44, good.substr (0, 44)) },
+        { "document followed by junk", withHeader ("VC2!", (juce::int32) good.size() + 4, good + "junk") },
+        { "binary bytes", withHeader ("VC2!", 8, std::string ("\xff\xfe\x00\x01\xc3\x28\xe2\x82", 8)) },
+        { "dangling multi-byte sequence", withHeader ("VC2!", 3, "<\xf0\x9f") },
+    };
+
+    for (const auto& [description, block] : cases)
+    {
+        SCOPED_TRACE (description);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (stateOf (*processor), before);
+    }
+
+    processor->setStateInformation (nullptr, 0);
+    EXPECT_EQ (stateOf (*processor), before);
+
+    // Another root tag only records when the load happened.
+    juce::XmlElement other ("SomethingElse");
+    other.setAttribute ("Feedback", 0.9);
+    juce::MemoryBlock otherBlock;
+    juce::AudioProcessor::copyXmlToBinary (other, otherBlock);
+    processor->setStateInformation (otherBlock.getData(), (int) otherBlock.getSize());
+    EXPECT_EQ (stateOf (*processor), before);
+}
+
+TEST_F (StateTest, CountLargerThanTheDataUsesTheBytesPresent)
+{
+    prepare (*processor);
+    const std::string text = "<Hollowtide_Preset presetName=\"Short\" Feedback=\"0.25\"/>";
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto count = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 100000);
+    block.append (&count, 4);
+    block.append (text.data(), text.size());
+
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (value ("EFBK"), 0.25f);
+    EXPECT_EQ (processor->presetName, "Short");
+}
+
+TEST_F (StateTest, UnreadablePresetFilesChangeNothing)
+{
+    prepare (*processor);
+    set ("EFBK", 0.5f);
+    processor->presetName = "Keep";
+    const auto before = stateOf (*processor);
+
+    processor->loadPresetFile (home.folder().getChildFile ("missing.ovp"));
+    processor->loadPresetFile (writePreset ("", "empty.ovp"));
+    processor->loadPresetFile (writePreset ("<Hollowtide_Preset Feedback=", "truncated.ovp"));
+    processor->loadPresetFile (writePreset ("<Other Feedback=\"0.1\"/>", "other.ovp"));
+    processor->loadPresetFile (home.folder());
+
+    EXPECT_EQ (stateOf (*processor), before);
+}
