@@ -1,1 +1,384 @@
+// Loads the shipped VST3 and LV2 bundles through JUCE's own hosting code and drives them
+// the way a DAW does. These tests prove the binaries we ship, not just the classes.
+#include "TempHome.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
+
+namespace
+{
+const char* const lv2Uri = "https://orvalis.com/plugins/hollowtide";
+
+const char* const parameterNames[] = { "HQ", "Power", "Boost", "Echo Mode", "Blend", "Feedback", "Delay",
+                                       "Modulation Amount", "Tempo Sync", "Stereo Mode", "Stereo Spread",
+                                       "Ducking", "Delay Extension", "Input Gain", "Output Gain", "Mix" };
+const float defaultValues[] = { 0, 1, 0, 0, 0.5f, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 1 };
+
+enum class Format { vst3, lv2 };
+
+std::string formatName (const ::testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+/** Copies the built bundles where a user's host would find them: ~/.vst3 and ~/.lv2. */
+juce::File installBundle (const juce::File& bundle, const juce::String& folderName)
+{
+    auto target = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                      .getChildFile (folderName)
+                      .getChildFile (bundle.getFileName());
+    target.deleteRecursively();
+    target.getParentDirectory().createDirectory();
+    EXPECT_TRUE (bundle.copyDirectoryTo (target)) << bundle.getFullPathName();
+    return target;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    static inline std::unique_ptr<juce::AudioPluginFormat> format;
+    static inline juce::PluginDescription description;
+
+    static void SetUpTestSuite() {}
+
+    void SetUp() override
+    {
+        format.reset();
+
+        if (GetParam() == Format::vst3)
+        {
+            const auto bundle = installBundle (juce::File (HOLLOWTIDE_VST3_BUNDLE).getLinkedTarget(), ".vst3");
+            format = std::make_unique<juce::VST3PluginFormat>();
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, bundle.getFullPathName());
+            ASSERT_EQ (found.size(), 1);
+            description = *found[0];
+        }
+        else
+        {
+            const auto bundle = installBundle (juce::File (HOLLOWTIDE_LV2_BUNDLE), ".lv2");
+            ASSERT_TRUE (bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (lv2Uri))
+                << "the manifest names the plug-in by its absolute URI";
+            format = std::make_unique<juce::LV2PluginFormat>();
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, lv2Uri);
+            ASSERT_EQ (found.size(), 1);
+            description = *found[0];
+        }
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (description, rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static void prepare (juce::AudioPluginInstance& instance, double rate = 48000.0, int block = 512)
+    {
+        instance.setRateAndBufferSizeDetails (rate, block);
+        instance.prepareToPlay (rate, block);
+    }
+
+    /** Our parameter at plug-in index i. A VST3 host addresses parameters by index; an
+        LV2 host by URI, and JUCE's LV2 host lists them in its own order, so there the
+        parameter is found by its name. */
+    juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& instance, int index)
+    {
+        const auto& parameters = instance.getParameters();
+        if (GetParam() == Format::vst3)
+            return *parameters[index];
+
+        for (auto* p : parameters)
+            if (p->getName (128) == parameterNames[index])
+                return *p;
+
+        ADD_FAILURE() << "no parameter named " << parameterNames[index];
+        return *parameters[0];
+    }
+
+    /** LV2 carries parameter changes both ways through the plug-in's atom ports, which
+        only move while it runs: one processed block delivers them, as in a running DAW. */
+    void settle (juce::AudioPluginInstance& instance)
+    {
+        if (GetParam() != Format::lv2)
+            return;
+
+        juce::AudioBuffer<float> silence (2, 64);
+        silence.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (silence, midi);
+    }
+
+    /** The parameter values as the host sees them. An LV2 plug-in reports its parameter
+        changes through its output port while it runs, so the host's view of a state
+        restore arrives with the next processed block, as it does in a running DAW. */
+    std::vector<float> valuesOf (juce::AudioPluginInstance& instance)
+    {
+        settle (instance);
+        std::vector<float> values;
+        for (int i = 0; i < 16; ++i)
+            values.push_back (parameter (instance, i).getValue());
+        return values;
+    }
+
+    /** Runs a few blocks of a sine and reports whether the output stayed finite and bounded. */
+    static bool processesSanely (juce::AudioPluginInstance& instance, int blocks = 4)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    buffer.setSample (ch, n, 0.5f * std::sin (0.05f * (float) (b * 512 + n)));
+            instance.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < 512; ++n)
+                    if (! std::isfinite (buffer.getSample (ch, n)) || std::abs (buffer.getSample (ch, n)) > 4.0f)
+                        return false;
+        }
+        return true;
+    }
+
+    /** Wraps a block of the plug-in's own state in whatever the host format stores around it. */
+    juce::MemoryBlock hostStateAround (juce::AudioPluginInstance& instance, const juce::MemoryBlock& pluginState)
+    {
+        settle (instance);
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+
+        if (GetParam() == Format::vst3)
+        {
+            juce::XmlElement state ("VST3PluginState");
+            state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+            juce::MemoryBlock wrapped;
+            juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+            return wrapped;
+        }
+
+        // LV2 keeps the plug-in's block base64-encoded in a string property of its state.
+        auto turtle = hostState.toString();
+        const juce::String key = juce::String (lv2Uri) + ":StateString>";
+        const auto keyAt = turtle.indexOf (key);
+        EXPECT_GE (keyAt, 0) << turtle;
+        const auto open = turtle.indexOfChar (keyAt, '"');
+        const auto close = turtle.indexOfChar (open + 1, '"');
+        turtle = turtle.substring (0, open + 1) + pluginState.toBase64Encoding() + turtle.substring (close);
+        return juce::MemoryBlock (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
+    }
+
+    static juce::MemoryBlock pluginBlock (const juce::String& documentText)
+    {
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto count = juce::ByteOrder::swapIfBigEndian ((juce::uint32) documentText.getNumBytesAsUTF8());
+        block.append (&count, 4);
+        block.append (documentText.toRawUTF8(), documentText.getNumBytesAsUTF8() + 1);
+        return block;
+    }
+};
+} // namespace
+
+TEST_P (HostedPlugin, IdentityAndParameters)
+{
+    EXPECT_EQ (description.name, "Hollowtide");
+    EXPECT_EQ (description.manufacturerName, "Orvalis");
+    if (GetParam() == Format::vst3)
+        EXPECT_EQ (description.version, "1.1.1");
+    else // JUCE's LV2 host does not read the version; the bundle states it.
+        EXPECT_TRUE (juce::File (HOLLOWTIDE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString().contains ("doap:revision \"1.1.1\""));
+    EXPECT_FALSE (description.isInstrument);
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Hollowtide");
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    EXPECT_FALSE (instance->acceptsMidi());
+
+    // The plug-in's sixteen, and the host's bypass switch that JUCE's VST3 and LV2
+    // wrappers add for hosts.
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 17);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR (parameter (*instance, i).getValue(), defaultValues[i], 1.0e-6f) << parameterNames[i];
+
+    if (GetParam() == Format::vst3)
+    {
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ (parameters[i]->getName (128), parameterNames[i]) << "host index " << i;
+        EXPECT_EQ (parameters[16]->getName (64), "Bypass");
+    }
+    else
+    {
+        // LV2 names parameters by URI; the bundle declares them in the plug-in's order.
+        const auto ttl = juce::File (HOLLOWTIDE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+        const char* const ids[] = { "HQ", "POWER", "EBOOST", "EMODE", "EBLEND", "EFBK", "ETIME", "EMOD",
+                                    "ESYNC", "ESTEREO", "ESPREAD", "DUCK", "EEXT", "IGAIN", "OGAIN", "MIX" };
+        int previous = -1;
+        for (auto* id : ids)
+        {
+            const auto at = ttl.indexOf (juce::String ("plug:") + id + "\n\ta lv2:Parameter");
+            EXPECT_GT (at, previous) << id;
+            previous = at;
+        }
+    }
+
+    if (GetParam() == Format::vst3)
+    {
+        // The VST3 host asks the plug-in itself for its texts.
+        EXPECT_EQ (parameters[1]->getCurrentValueAsText(), "On");
+        EXPECT_EQ (parameters[3]->getCurrentValueAsText(), "Echo");
+        EXPECT_EQ (parameters[4]->getCurrentValueAsText(), "50.0 %");
+        EXPECT_EQ (parameters[13]->getText (0.25f, 64), "-12.0 dB");
+        EXPECT_EQ (parameters[15]->getCurrentValueAsText(), "100.0 %");
+        EXPECT_TRUE (parameters[6]->getCurrentValueAsText().endsWith (" ms"));
+        EXPECT_EQ (parameters[0]->getNumSteps(), 2);
+    }
+}
+
+TEST_P (HostedPlugin, StateRoundTripThroughTheHost)
+{
+    auto first = createInstance();
+    ASSERT_NE (first, nullptr);
+    prepare (*first);
+
+    const float values[] = { 0, 1, 1, 1, 0.25f, 0.6f, 0.125f, 0.3f, 0, 1, 0.8f, 0.4f, 1, 0.1f, 0.9f, 0.65f };
+    for (int i = 0; i < 16; ++i)
+        parameter (*first, i).setValueNotifyingHost (values[i]);
+
+    settle (*first);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    prepare (*second);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto restored = valuesOf (*second);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR (restored[(size_t) i], values[i], 1.0e-6f) << parameterNames[i];
+}
+
+TEST_P (HostedPlugin, AudioGoesThrough)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    parameter (*instance, 15).setValueNotifyingHost (0.0f); // Mix 0: the dry input alone
+    prepare (*instance);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (ch, n, 0.25f * std::sin (0.01f * (float) (block * 512 + n) * (float) (ch + 1)));
+        const juce::AudioBuffer<float> input (buffer);
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < 512; ++n)
+                ASSERT_EQ (buffer.getSample (ch, n), input.getSample (ch, n)) << "block " << block << " ch " << ch << " n " << n;
+    }
+
+    parameter (*instance, 15).setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (processesSanely (*instance, 20));
+}
+
+TEST_P (HostedPlugin, HostileStateBlocksNeverHurt)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+
+    for (int i = 0; i < 16; ++i)
+        parameter (*instance, i).setValueNotifyingHost (i == 0 ? 0.0f : 0.3f);
+    const auto before = valuesOf (*instance);
+
+    juce::Random random (4242);
+    const juce::String good = "<Hollowtide_Preset presetName=\"Fuzz\" Power=\"1\" Feedback=\"0.5\" Delay=\"0.25\" Mix=\"0.75\"/>";
+
+    const auto mangle = [&random] (juce::String text)
+    {
+        switch (random.nextInt (5))
+        {
+            case 0:  return text.substring (0, random.nextInt (text.length()));                        // truncated
+            case 1:  return text.replaceSection (random.nextInt (text.length()), 1, juce::String::charToString ((juce::juce_wchar) (1 + random.nextInt (126))));
+            case 2:  return text.replace ("\"", random.nextBool() ? "'" : "");                          // quotes gone
+            case 3:  return text.replace ("/>", random.nextBool() ? ">" : "");                          // unclosed
+            default: return text.substring (random.nextInt (text.length()));                            // head cut off
+        }
+    };
+
+    constexpr int hostileBlocks = 1500;
+    for (int round = 0; round < hostileBlocks; ++round)
+    {
+        juce::MemoryBlock block;
+        const auto kind = round % 4;
+
+        if (kind == 0)
+        {
+            // Random bytes, sometimes with the right magic in front.
+            const auto size = (size_t) random.nextInt (64);
+            if (random.nextBool())
+                block.append ("VC2!", 4);
+            for (size_t b = 0; b < size; ++b)
+            {
+                const auto byte = (char) random.nextInt (256);
+                block.append (&byte, 1);
+            }
+        }
+        else if (kind == 1)
+        {
+            // The right magic with a count that lies.
+            block = pluginBlock (good);
+            const juce::int32 lies[] = { -1, 0, std::numeric_limits<juce::int32>::min(), std::numeric_limits<juce::int32>::max(),
+                                         (juce::int32) random.nextInt (8), (juce::int32) (good.length() + 1 + random.nextInt (1000)) };
+            const auto count = juce::ByteOrder::swapIfBigEndian ((juce::uint32) lies[random.nextInt (6)]);
+            std::memcpy (static_cast<char*> (block.getData()) + 4, &count, 4);
+            if (random.nextBool())
+                block.setSize (8 + (size_t) random.nextInt ((int) block.getSize() - 7));
+        }
+        else
+        {
+            // A mangled document.
+            block = pluginBlock (mangle (mangle (good)));
+        }
+
+        const auto wrapped = hostStateAround (*instance, block);
+        instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+        const auto after = valuesOf (*instance);
+        const bool unchanged = after == before;
+        const bool appliedGood = std::abs (after[5] - 0.5f) < 1.0e-6f && std::abs (after[15] - 0.75f) < 1.0e-6f;
+
+        // A mangled document that still parses as a whole document may apply; nothing else may.
+        if (kind != 2 && kind != 3)
+            ASSERT_TRUE (unchanged || (kind == 1 && appliedGood)) << "round " << round;
+
+        if (! unchanged)
+            for (int i = 0; i < 16; ++i)
+                parameter (*instance, i).setValueNotifyingHost (before[(size_t) i]);
+
+        if (round % 100 == 0)
+            ASSERT_TRUE (processesSanely (*instance, 1)) << "round " << round;
+    }
+
+    // A well-formed document still applies afterwards.
+    const auto wrapped = hostStateAround (*instance, pluginBlock (good));
+    instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    const auto after = valuesOf (*instance);
+    EXPECT_NEAR (after[5], 0.5f, 1.0e-6f);
+    EXPECT_NEAR (after[6], 0.25f, 1.0e-6f);
+    EXPECT_NEAR (after[15], 0.75f, 1.0e-6f);
+    EXPECT_NEAR (after[2], 0.0f, 1.0e-6f) << "attributes the document lacks return to their defaults";
+    EXPECT_TRUE (processesSanely (*instance));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
