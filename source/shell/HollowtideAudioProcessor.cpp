@@ -1,20 +1,15 @@
 #include "shell/HollowtideAudioProcessor.h"
 
 #include "editor/HollowtideAudioProcessorEditor.h"
+#include "engine/SyncDivisions.h"
 #include "shell/ParameterCatalogue.h"
-
-namespace
-{
-    constexpr const char* syncDivisionList =
-        "32x|16x|8x|7x|6x|5x|4x|3x|2x|1/1d|1/1|1/2d|1/2|1/1t|1/4d|1/2t|1/4|1/8d|1/4t|1/8|1/16d|1/8t|1/16|1/32d|1/16t|1/32|1/32t";
-}
 
 HollowtideAudioProcessor::HollowtideAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    syncDivisionNames.addTokens (syncDivisionList, "|", "");
+    syncDivisionNames.addTokens (SyncDivisions::names, "|", "");
     constructionTime = juce::Time::getMillisecondCounter();
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
@@ -23,6 +18,11 @@ HollowtideAudioProcessor::HollowtideAudioProcessor()
     newCurrentHeight = 600;
     savingPresetFile = false;
     parametersChanged = true;
+    lastSampleRate = 44100.0;
+
+    // 2x, half-band polyphase IIR, not maximum quality, fractional latency.
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
 
     createParameters();
 
@@ -130,30 +130,6 @@ juce::String HollowtideAudioProcessor::getDelayInUseText() const
     }
 
     return juce::String (juce::roundToInt (nominalTimeDisplayed.load (std::memory_order_relaxed))) + " ms";
-}
-
-//==============================================================================
-void HollowtideAudioProcessor::prepareToPlay (double, int)
-{
-    notYetPrepared = false;
-}
-
-void HollowtideAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const auto numInputs = getTotalNumInputChannels();
-    for (auto channel = juce::jmin (numInputs, 2); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
-
-void HollowtideAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-}
-
-void HollowtideAudioProcessor::reset()
-{
 }
 
 //==============================================================================

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/BbdChannel.h"
+#include "engine/DryCompensationDelay.h"
+#include "engine/EngineParameters.h"
+#include "engine/OnePoleSmoother.h"
 #include "settings/KP_PluginSettings.h"
 #include "shell/KP_NewFloatParameter.h"
 
@@ -101,9 +105,55 @@ public:
 
     juce::StringArray syncDivisionNames;
 
+    //==========================================================================
+    // The audio path. Audio thread only, unless noted.
+
+    /** Sets up the channels, the dry rings and the smoothers for one engine rate. */
+    void prepareEngine (double engineRate);
+    /** Switches HQ, and after a parameter change copies every parameter into the engine. */
+    void updateEngineParameters();
+
+    /** The oversampler's latency in samples while HQ is on (fractional), else 0. */
+    float getHqLatency() const noexcept { return hqActive ? hqLatency : 0.0f; }
+    bool isHqActive() const noexcept { return hqActive; }
+    const BbdChannel& getChannel (int index) const noexcept { return channels[index]; }
+    BbdChannel& getChannel (int index) noexcept { return channels[index]; }
+    /** The tempo the engine uses: the host's, truncated, or the last valid one. */
+    int getHostTempo() const noexcept { return hostTempo; }
+    int getSyncIndex() const noexcept { return syncIndex; }
+    bool isTempoSyncOn() const noexcept { return tempoSyncOn; }
+
 private:
     void createParameters();
     void findAndLoadInitPreset();
+
+    void readPlayHead();
+    void renderEngine (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
+    void mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
+    void publishDelayText() noexcept;
+
+    // Host position of the current block. A transport that never reports keeps these.
+    double hostBpm = 120.0;
+    int hostTempo = 120;
+    int lastNumerator = 4, lastDenominator = 4;
+    double lastTempo = 0.0;
+    bool wasPlaying = false;
+    double lastValidBpm = 120.0;
+
+    juce::AudioBuffer<float> dryBuffer;
+    DryCompensationDelay dryDelay[2];
+    OnePoleSmoother powerSmoother, mixSmoother;
+    bool hqActive = false;
+    float hqLatency = 0.0f;
+    double lastSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+
+    BbdChannel channels[2];
+    EngineParameters engineParameters;
+    bool tempoSyncOn = false;
+    int syncIndex = 0;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
 
     // Values the Delay text reads from other threads.
     std::atomic<bool> tempoSyncDisplayed { false };

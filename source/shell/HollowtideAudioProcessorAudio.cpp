@@ -1,0 +1,291 @@
+// The audio path around the analog model: host position and tempo sync, the HQ
+// oversampler, the dry copy and its alignment, the dry/wet mix and the power crossfade.
+#include "shell/HollowtideAudioProcessor.h"
+
+#include "engine/SyncDivisions.h"
+
+namespace
+{
+    constexpr float smootherTime = 0.010000001f; // 10 ms for the mix and power glides
+}
+
+//==============================================================================
+void HollowtideAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const bool firstPreparation = notYetPrepared;
+    const bool rateChanged = sampleRate != lastSampleRate;
+
+    // Stored first, so that an HQ switch inside updateEngineParameters doubles the new rate.
+    lastSampleRate = sampleRate;
+
+    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    dryBuffer.setSize (2, preparedBlockSize);
+    oversampler->initProcessing ((size_t) preparedBlockSize);
+
+    const auto engineRate = [this] { return hqActive ? 2.0 * lastSampleRate : lastSampleRate; };
+
+    if (firstPreparation)
+    {
+        prepareEngine (engineRate());
+        updateEngineParameters();
+        reset();
+        notYetPrepared = false;
+    }
+    else if (rateChanged)
+    {
+        std::vector<float> values;
+        for (auto* parameter : getParameters())
+            values.push_back (parameter->getValue());
+
+        prepareEngine (engineRate());
+        updateEngineParameters();
+        reset();
+
+        // Hosts re-read every parameter after a rate change; this also marks the
+        // parameters changed, so the next block takes them all up again.
+        size_t i = 0;
+        for (auto* parameter : getParameters())
+            parameter->setValueNotifyingHost (values[i++]);
+    }
+}
+
+void HollowtideAudioProcessor::reset()
+{
+    // Only the oversampler: the echoes in the BBD memories and the chorus state survive
+    // a host's reset, as they would in the pedal.
+    oversampler->reset();
+}
+
+void HollowtideAudioProcessor::prepareEngine (double engineRate)
+{
+    const auto smootherRate = hqActive ? lastSampleRate : engineRate;
+    const auto ringSize = (int) (10.0 * engineRate * 0.001);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        dryDelay[c].prepare (ringSize);
+        channels[c].prepare (engineRate);
+    }
+
+    powerSmoother.configure (smootherTime, smootherRate);
+    mixSmoother.configure (smootherTime, smootherRate);
+}
+
+void HollowtideAudioProcessor::updateEngineParameters()
+{
+    // HQ is checked at every block: switching it re-prepares the engine at the new rate.
+    const bool hqWanted = HQParam->getValue() >= 0.5f;
+    if (hqWanted != hqActive)
+    {
+        hqActive = hqWanted;
+        oversampler->reset();
+        prepareEngine (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
+    }
+
+    if (! parametersChanged.exchange (false))
+        return;
+
+    auto& p = engineParameters;
+    p.hq         = HQParam->getValue();
+    p.power      = POWERParam->getValue();
+    p.boost      = EBOOSTParam->getValue();
+    p.mode       = EMODEParam->getValue();
+    p.blend      = EBLENDParam->getValue();
+    p.feedback   = EFBKParam->getValue();
+    p.time       = ETIMEParam->getValue();
+    p.modulation = EMODParam->getValue();
+    p.sync       = ESYNCParam->getValue();
+    p.stereo     = ESTEREOParam->getValue();
+    p.spread     = ESPREADParam->getValue();
+    p.ducking    = DUCKParam->getValue();
+    p.extension  = EEXTParam->getValue();
+    p.mix        = MIXParam->getValue();
+    p.inputGainDb  = IGAINParam->getScaledValue();
+    p.outputGainDb = OGAINParam->getScaledValue();
+
+    tempoSyncOn = p.syncOn();
+    syncIndex = SyncDivisions::indexFor (p.time);
+    const auto syncedTime = SyncDivisions::timeMs (hostTempo, syncIndex);
+
+    channels[0].invertWet = false;
+    applyChannelSettings (channels[0], p, false, tempoSyncOn, syncedTime);
+    applyChannelSettings (channels[1], p, true, tempoSyncOn, syncedTime);
+
+    powerSmoother.target = p.powerOn() ? 1.0f : 0.0f;
+    mixSmoother.target = clampNormalised (p.mix);
+
+    publishDelayText();
+}
+
+void HollowtideAudioProcessor::publishDelayText() noexcept
+{
+    tempoSyncDisplayed.store (tempoSyncOn, std::memory_order_relaxed);
+    syncIndexDisplayed.store (syncIndex, std::memory_order_relaxed);
+    nominalTimeDisplayed.store (channels[0].nominalTime, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void HollowtideAudioProcessor::readPlayHead()
+{
+    auto bpm = 120.0;
+    auto numerator = 4, denominator = 4;
+    auto playing = false;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            bpm = position->getBpm().orFallback (120.0);
+            if (const auto signature = position->getTimeSignature())
+            {
+                numerator = signature->numerator;
+                denominator = signature->denominator;
+            }
+            playing = position->getIsPlaying();
+
+            // A host parked at the song start: with sync on, the LFO waits at phase 0.
+            if (position->getPpqPosition().orFallback (0.0) == 0.0 && tempoSyncOn)
+                for (auto& channel : channels)
+                    channel.resetLfoPhase();
+        }
+    }
+
+    // A tempo below 1 bpm would make a synced delay infinite: keep the last valid one.
+    if (bpm >= 1.0 && bpm < 1.0e6)
+        lastValidBpm = bpm;
+    hostBpm = lastValidBpm;
+    hostTempo = (int) hostBpm;
+
+    if (tempoSyncOn)
+    {
+        if (numerator != lastNumerator || denominator != lastDenominator)
+            for (auto& channel : channels)
+                channel.resetLfoPhase();
+
+        if ((double) hostTempo != lastTempo)
+        {
+            const auto ms = SyncDivisions::timeMs (hostTempo, syncIndex);
+            for (auto& channel : channels)
+                channel.setDelayTime (ms);
+            lastTempo = hostTempo;
+            publishDelayText();
+        }
+    }
+    else if ((double) hostTempo != lastTempo)
+    {
+        lastTempo = hostTempo;
+    }
+
+    lastNumerator = numerator;
+    lastDenominator = denominator;
+
+    if (playing && ! wasPlaying)
+        for (auto& channel : channels)
+            channel.resetLfoPhase();
+    wasPlaying = playing;
+}
+
+void HollowtideAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numSamples = buffer.getNumSamples();
+    const bool stereo = numInputs == 2 && getTotalNumOutputChannels() == 2;
+
+    for (auto channel = juce::jmin (numInputs, 2); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // A host that runs us before preparing: nothing is set up, pass the input on.
+    if (preparedBlockSize == 0 || numInputs == 0)
+        return;
+
+    const auto numChannels = juce::jmin (stereo ? 2 : 1, buffer.getNumChannels());
+
+    // A NaN or infinite input sample would poison the oversampler's filters and the
+    // delay memories for good; it is taken as silence. Finite input is untouched.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int n = 0; n < numSamples; ++n)
+            if (! std::isfinite (samples[n]))
+                samples[n] = 0.0f;
+    }
+
+    readPlayHead();
+    updateEngineParameters();
+
+    // A block longer than announced runs in pieces of the prepared size, so nothing
+    // grows and the oversampler never overruns its buffers.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+
+        for (int c = 0; c < numChannels; ++c)
+            dryBuffer.copyFrom (c, 0, buffer, c, start, length);
+
+        renderEngine (buffer, start, length, numChannels);
+        mixDryAndWet (buffer, start, length, numChannels);
+    }
+}
+
+void HollowtideAudioProcessor::renderEngine (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    hqLatency = hqActive ? oversampler->getLatencyInSamples() : 0.0f;
+    const auto latency = hqActive ? juce::roundToInt (hqLatency) : 0;
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
+                                        (size_t) startSample, (size_t) numSamples);
+
+    auto working = hqActive ? oversampler->processSamplesUp (block) : block;
+    const auto workingLength = (int) working.getNumSamples();
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& channel = channels[c];
+        auto* samples = working.getChannelPointer ((size_t) c);
+        for (int n = 0; n < workingLength; ++n)
+            samples[n] = channel.processSample (samples[n]);
+    }
+
+    if (hqActive)
+        oversampler->processSamplesDown (block);
+}
+
+void HollowtideAudioProcessor::mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels)
+{
+    const auto L = getHqLatency();
+    float* wet[2] = { buffer.getWritePointer (0, startSample),
+                      numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr };
+    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float aligned[2] {};
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto x = dry[c][n];
+            aligned[c] = hqActive ? dryDelay[c].read (L) : x;
+            dryDelay[c].write (x);
+        }
+
+        const auto m = mixSmoother.next();
+        const auto p = powerSmoother.next();
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto mixed = (1.0f - m) * aligned[c] + m * wet[c][n];
+            wet[c][n] = (1.0f - p) * aligned[c] + p * mixed;
+        }
+    }
+}
+
+void HollowtideAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (auto channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
