@@ -1,0 +1,170 @@
+// The audio thread must never allocate: every operator new is counted while a block
+// is processed.
+#include "TempHome.h"
+
+#include "shell/HollowtideAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingAllocations = false;
+std::atomic<int> allocationsWhileCounting { 0 };
+
+void noteAllocation() noexcept
+{
+    if (countingAllocations)
+        allocationsWhileCounting.fetch_add (1);
+}
+} // namespace
+
+// JUCE's buffers allocate with malloc, C++ containers with operator new: both are
+// counted. glibc lets a program interpose its allocator this way.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size) { noteAllocation(); return __libc_malloc (size); }
+void* calloc (std::size_t count, std::size_t size) { noteAllocation(); return __libc_calloc (count, size); }
+void* realloc (void* p, std::size_t size) { noteAllocation(); return __libc_realloc (p, size); }
+void* aligned_alloc (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+}
+
+namespace
+{
+void* allocate (std::size_t size)
+{
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+class RealtimeSafetyTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    HollowtideAudioProcessor processor;
+    juce::MidiBuffer midi;
+
+    struct PlayHead final : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setIsPlaying (true);
+            info.setPpqPosition (1.0);
+            return info;
+        }
+    } playHead;
+
+    /** Processes one block with allocation counting on and checks the output is finite,
+        bounded and free of subnormals. */
+    void processCounted (juce::AudioBuffer<float>& buffer)
+    {
+        countingAllocations = true;
+        processor.processBlock (buffer, midi);
+        countingAllocations = false;
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int n = 0; n < buffer.getNumSamples(); ++n)
+            {
+                const auto x = buffer.getSample (ch, n);
+                ASSERT_TRUE (std::isfinite (x));
+                ASSERT_NE (std::fpclassify (x), FP_SUBNORMAL);
+                ASSERT_LT (std::abs (x), 1.7f * 15.85f + 1.0f) << "the output clipper times the largest output gain, plus dry";
+            }
+    }
+};
+} // namespace
+
+TEST_F (RealtimeSafetyTest, ProcessingNeverAllocates)
+{
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::Random random (1);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> oversized (2, 1700);
+
+    const auto fill = [&random] (juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int n = 0; n < b.getNumSamples(); ++n)
+                b.setSample (ch, n, 0.5f * (random.nextFloat() - 0.5f));
+    };
+
+    // Settle once (the HQ switch and the first block may set things up).
+    for (const auto hq : { 1.0f, 0.0f })
+    {
+        processor.getParameterByID ("HQ")->setValueNotifyingHost (hq);
+        fill (buffer);
+        processor.processBlock (buffer, midi);
+    }
+
+    allocationsWhileCounting = 0;
+    for (int block = 0; block < 300; ++block)
+    {
+        // Automation between blocks, as a host sends it.
+        auto* parameter = processor.getParameters()[1 + random.nextInt (15)];
+        parameter->setValueNotifyingHost (parameter == processor.getParameterByID ("POWER") ? 1.0f : random.nextFloat());
+        if (block % 50 == 0)
+            playHead.bpm = 60.0 + random.nextInt (120);
+
+        auto& target = block % 10 == 0 ? oversized : buffer;
+        fill (target);
+        processCounted (target);
+    }
+    EXPECT_EQ (allocationsWhileCounting.load(), 0);
+
+    // The same with HQ on, once the switch has been taken.
+    processor.getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
+    fill (buffer);
+    processor.processBlock (buffer, midi);
+
+    allocationsWhileCounting = 0;
+    for (int block = 0; block < 100; ++block)
+    {
+        processor.getParameterByID ("EFBK")->setValueNotifyingHost (random.nextFloat());
+        auto& target = block % 10 == 0 ? oversized : buffer;
+        fill (target);
+        processCounted (target);
+    }
+    EXPECT_EQ (allocationsWhileCounting.load(), 0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (RealtimeSafetyTest, TheCounterSeesBothKindsOfAllocation)
+{
+    allocationsWhileCounting = 0;
+    countingAllocations = true;
+    juce::HeapBlock<float> block (1000);
+    auto vector = std::make_unique<std::vector<int>> (100);
+    countingAllocations = false;
+    EXPECT_GE (allocationsWhileCounting.load(), 2);
+}
