@@ -35,6 +35,20 @@ HollowtideAudioProcessor::HollowtideAudioProcessor()
     settings->loadSettings();
     findAndLoadInitPreset();
     currentPresetIndex = 0.0f;
+
+    if (newsfeedEnabled)
+        startNewsfeed();
+}
+
+void HollowtideAudioProcessor::startNewsfeed()
+{
+    // Users who switch the news off expect no request at all.
+    if (settings->newsfeedDisabled || ! juce::File::isAbsolutePath (settings->settingsPath))
+        return;
+
+    const auto service = orvalis::NewsServiceConfig::load (
+        juce::File (settings->settingsPath + orvalis::NewsServiceConfig::fileName));
+    newsfeedProcessor.start (juce::File (settings->settingsPath + "newsfeed.xml"), service);
 }
 
 HollowtideAudioProcessor::~HollowtideAudioProcessor() = default;

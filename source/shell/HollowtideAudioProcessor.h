@@ -4,6 +4,7 @@
 #include "engine/DryCompensationDelay.h"
 #include "engine/EngineParameters.h"
 #include "engine/OnePoleSmoother.h"
+#include "newsfeed/KP_NewsfeedProcessor.h"
 #include "settings/KP_PluginSettings.h"
 #include "shell/KP_NewFloatParameter.h"
 
@@ -154,6 +155,14 @@ private:
     int syncIndex = 0;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+public:
+    /** The news store and its download thread. Declared last so that it goes first when
+        the processor is destroyed: its thread must stop before anything else goes. */
+    orvalis::KP_NewsfeedProcessor newsfeedProcessor;
+
+private:
+    void startNewsfeed();
 
     // Values the Delay text reads from other threads.
     std::atomic<bool> tempoSyncDisplayed { false };
