@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/BbdLine.h"
+#include "engine/DiodeClipper.h"
+#include "engine/KP_EasyComp.h"
+#include "engine/ModulationLfo.h"
+#include "engine/OnePoleLowpass.h"
+#include "engine/OnePoleSmoother.h"
+#include "engine/SaturationStage.h"
+
+#include <juce_core/juce_core.h>
+
+/** The whole analog model of one audio channel: input buffer with Boost,
+    feedback junction with its saturating stage, the low-passes around the
+    selected BBD line, the ducker, stereo inversion, blend and the diode-clipped
+    output stage, plus the LFO that sweeps (Chorus) or wobbles (Echo) the delay.
+
+    Settings are public members written between blocks by applyChannelSettings
+    (EngineParameters.h) and, for tempo sync, by setDelayTime. */
+class BbdChannel
+{
+public:
+    BbdChannel();
+
+    /** Sets every part up for an engine rate. Clears both line memories and
+        restarts their delay glides from zero; the LFO phase is kept. */
+    void prepare (double rate);
+
+    /** One engine-rate sample. A non-finite input sample counts as silence. */
+    float processSample (float x) noexcept;
+
+    /** Processes a left and a right block in place, sample by sample; the same
+        output as processSample on each channel in turn, but the two channels'
+        output-stage solves run side by side, which is markedly faster. */
+    static void processStereo (BbdChannel& left, BbdChannel& right,
+                               float* leftSamples, float* rightSamples, int numSamples) noexcept;
+
+    /** Both lines to ms (nominal), and the channel's nominal time; used by tempo sync. */
+    void setDelayTime (float ms) noexcept;
+
+    void resetLfoPhase() noexcept { lfo.resetPhase(); }
+
+    /** Linear input gain (applied to the wet path's input) and output gain. */
+    void setGains (float newInputGain, float newOutputGain) noexcept
+    {
+        inputGain = newInputGain;
+        outputGain = newOutputGain;
+    }
+
+    /** The line that Delay Extension selects. */
+    BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
+    const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
+
+    /** Reseeds the dither of both lines (they start randomly seeded). */
+    void setNoiseSeed (juce::int64 seed) noexcept;
+
+    /** Bytes of heap memory held (delay memories and diode tables). */
+    size_t memoryBytes() const noexcept;
+
+private:
+    /** Everything up to the output clipper; returns the clipper's input. */
+    inline double processUpToClipper (float x) noexcept;
+
+public:
+    // Settings ---------------------------------------------------------------
+    float feedbackSignal = 0.0f;
+    float nominalTime = 0.01f;
+    bool chorusMode = false;
+    bool invertWet = false;
+    bool extension = false;
+    float modulationOn = 0.0f;
+    bool duckingOn = false;
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+
+    // Parts ------------------------------------------------------------------
+    SaturationStage inputStage;
+    SaturationStage feedbackStage;
+    BbdLine lines[2];
+    ModulationLfo lfo;
+    OnePoleLowpass inputLowpass[2];   // 4823 Hz, 3930 Hz
+    OnePoleLowpass outputLowpass[3];  // 3200 Hz, 4823 Hz, 3930 Hz
+    orvalis::KP_EasyComp ducker;
+    DiodeClipper outputClipper;
+    OnePoleSmoother feedbackSmoother;
+    OnePoleSmoother blendSmoother;
+    juce::NormalisableRange<float> chorusDelayRange { 29.6f, 32.7f };
+    juce::NormalisableRange<float> chorusRateRange { 0.8045f, 4.43f };
+    juce::NormalisableRange<float> echoRateRange { 0.0f, 4.43f };
+
+    /** The delay memory of each line holds this much audio, in ms. */
+    static constexpr float memoryLength = 15000.0f;
+};

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "engine/BbdChipSpec.h"
+#include "engine/DitherNoise.h"
+#include "engine/OnePoleLowpass.h"
+#include "engine/OnePoleSmoother.h"
+#include "engine/SvfLowpass.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+/** One bucket-brigade chip in its delay circuit: an anti-alias low-pass that
+    follows the clock, a gliding delay length, the memory with fractional
+    reading, dithered quantisation for the chip's noise floor and its soft
+    even-and-odd distortion. */
+class BbdLine
+{
+public:
+    BbdLine();
+
+    /** Sets the line up for a chip row and an engine rate: filters, levels,
+        range, a memory of twice the chip's longest delay, and the delay glide
+        restarted from zero length. */
+    void prepare (const BbdChipSpec& row, double rate);
+
+    /** Resizes the memory to hold ms of audio, zeroed. */
+    void setMemoryLength (float ms);
+
+    /** Sets the clock, the anti-alias cutoff and the delay target. Unless keep
+        is set, ms also becomes the nominal time. */
+    inline void setDelayTime (float ms, bool keep) noexcept;
+
+    /** Extra delay in samples (stereo spread), reached with a 0.1 s glide. */
+    void setSpread (float samples) noexcept { spreadSmoother.target = samples; }
+
+    inline float processSample (float x) noexcept;
+
+    float getNominalTime() const noexcept { return nominalTime; }
+    const juce::NormalisableRange<float>& getDelayRange() const noexcept { return delayRange; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** Reseeds the dither source (it starts randomly seeded). */
+    void setNoiseSeed (juce::int64 seed) noexcept { noise.setSeed (seed); }
+
+    /** Bytes held by the delay memory. */
+    size_t memoryBytes() const noexcept { return memory.capacity() * sizeof (float); }
+
+    int getSize() const noexcept { return size; }
+    int getLevels() const noexcept { return levels; }
+    float getCurrentDelay() const noexcept { return delaySmoother.state; }
+    float getTargetDelay() const noexcept { return delaySmoother.target; }
+    float getClockRatio() const noexcept { return clockRatio; }
+    double getAntiAliasCutoff() const noexcept { return antiAlias[0].cutoff; }
+    const SvfLowpass& getAntiAliasSection (int i) const noexcept { return antiAlias[i]; }
+    float getLastOutput() const noexcept { return lastOutput; }
+
+    /** The dither source. */
+    DitherNoise& getNoise() noexcept { return noise; }
+
+    /** Jumps the delay and spread glides to their targets (offline use, tests). */
+    void skipGlides() noexcept
+    {
+        delaySmoother.state = delaySmoother.target;
+        spreadSmoother.state = spreadSmoother.target;
+    }
+
+    /** The chip's limited dynamic range: the read value plus dither, rounded to
+        one of the levels (L / 2 - 1 steps each side of 0) and limited to +-1. */
+    static float quantise (float r, float dither, float L) noexcept
+    {
+        const float h = L * 0.5f - 1.0f;
+        const float hMax = roundHalfUp (h);
+        float k = roundHalfUp ((dither + r) * h);
+        k = std::min (k, hMax);
+        k = std::max (k, -hMax);
+        return k / h;
+    }
+
+    /** Round half up: floor when the fraction is below 0.5, else ceiling. */
+    static float roundHalfUp (float v) noexcept
+    {
+        const float fl = std::floor (v);
+        return v - fl < 0.5f ? fl : std::ceil (v);
+    }
+
+    /** Longest delay the clock and target accept, in ms. */
+    static constexpr float maxDelayMs = 1.0e6f;
+
+    static constexpr float clockScale = 2.2675737e-05f;  // 1 / 44100
+    static constexpr float quantMix = 0.25f;
+
+private:
+    /** Brings an index into [0, size), as adding or subtracting size would. */
+    int wrapIndex (int i) const noexcept
+    {
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+
+    /** Sets the four anti-alias sections to an already limited cutoff. */
+    inline void designAntiAlias (double limitedCutoff) noexcept;
+
+    double sampleRate = 44100.0;
+    double cutoffCeiling = 19000.0;  // fcMax at sampleRate
+    double designedCutoff = -1.0;  // cutoff the anti-alias coefficients were made for
+    float lastRequestedMs = std::numeric_limits<float>::quiet_NaN();  // last ms given to setDelayTime (NaN: none since prepare)
+    float clockRatio = 0.0f;
+    float nominalTime = 0.0f;
+    std::vector<float> memory;
+    int size = 0;
+    int writeIndex = 0;
+    DitherNoise noise;
+    int levels = 65536;
+    juce::NormalisableRange<float> delayRange { 0.0f, 1.0f };
+    OnePoleSmoother delaySmoother;
+    OnePoleSmoother spreadSmoother;
+    float lastOutput = 0.0f;
+    SvfLowpass antiAlias[4];
+    OnePoleLowpass dcBlocker;
+    float cutoff = 10000.0f;
+    int stages = 4096;
+    float nonlinearity = 0.01f;
+    bool isRD5106A = false;
+    bool isRD5108A = false;
+};
+
+//==============================================================================
+// Per-sample code, inline so the channel's loop makes no calls for it.
+
+inline void BbdLine::designAntiAlias (double limitedCutoff) noexcept
+{
+    // The four sections share the cutoff, so one tangent serves them all; and a
+    // cutoff that did not move (an unmodulated delay, or a clock fast enough to
+    // sit at the ceiling) leaves the coefficients as they are.
+    if (limitedCutoff == designedCutoff)
+        return;
+
+    designedCutoff = limitedCutoff;
+    const double g = antiAlias[0].gainFor (limitedCutoff);
+
+    for (int i = 0; i < 4; ++i)
+        antiAlias[i].setFromGain (limitedCutoff, g, SvfLowpass::butterworthQ[i], SvfLowpass::butterworthInverseQ[i]);
+}
+
+inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
+{
+    // The channel calls this at every sample; an unmodulated delay asks for the
+    // same time again, and the same time gives the same clock, target and cutoff.
+    if (ms == lastRequestedMs)
+    {
+        if (! keep)
+            nominalTime = ms;
+
+        return;
+    }
+
+    lastRequestedMs = ms;
+
+    // Below 0.1 ms the clock would run away; beyond 1000 s the read position
+    // would no longer fit the index arithmetic (NaN also ends up at 0.1 ms).
+    const float t = std::min (std::max (0.1f, ms), maxDelayMs);
+    const float R = (float) (stages + stages) / (0.001f * t);
+    clockRatio = clockScale * R;
+    delaySmoother.target = (float) ((double) t * sampleRate * 0.0010000000474974513);
+
+    float fc;
+
+    if (isRD5106A)
+        fc = R * 0.16666667f;
+    else if (isRD5108A)
+        fc = R * 0.33333299f;
+    else
+        fc = clockRatio * (cutoff * 0.5f);
+
+    const double limited = fc < 1.0f ? 1.0 : std::min (cutoffCeiling, (double) fc);
+    designAntiAlias (antiAlias[0].limitCutoff (limited));
+
+    if (! keep)
+        nominalTime = ms;
+}
+
+inline float BbdLine::processSample (float x) noexcept
+{
+    const float d = delaySmoother.next();
+
+    // Every section is in low-pass mode (prepare and setFromGain set it) and
+    // the input is finite (the channel turns non-finite input into silence).
+    float a = x;
+
+    for (auto& section : antiAlias)
+        a = (float) section.processLowpass ((double) a);
+
+    const float w = a - dcBlocker.process (a);
+    const float s = spreadSmoother.next();
+
+    // Fractional read, d + s + 1 samples behind the write.
+    float p = (float) writeIndex - (d + s);
+
+    if (p < 0.0f)
+        p = p + (float) size;
+
+    const int i = (int) p;
+    int ia = i - 1;
+    int ib = i;
+
+    if (ia < 0 || ia >= size) ia = wrapIndex (ia);
+    if (ib < 0 || ib >= size) ib = wrapIndex (ib);
+
+    const float f = p - (float) i;
+    const float r = (1.0f - f) * memory[(size_t) ia] + f * memory[(size_t) ib];
+
+    // Dithered quantisation to the chip's dynamic range.
+    const float u1 = noise.nextFloat();
+    const float u2 = noise.nextFloat();
+    const float L = (float) levels;
+    const float dither = (u2 + u1) * 2.0f / L;
+    const float quantised = quantise (r, dither, L);
+
+    const float y = (1.0f - quantMix) * r + quantMix * quantised;
+
+    memory[(size_t) writeIndex] = w;
+
+    if (++writeIndex >= size)
+        writeIndex = 0;
+
+    lastOutput = y;
+
+    // The chip's soft even-and-odd distortion.
+    const float y2 = y * y;
+    float z = (nonlinearity * -0.125f) * y2 + y;
+    z = z + y * y2 * (nonlinearity * -0.0625f);
+    return z;
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "engine/BbdChipSpec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+/** A trapezoidal one-pole low-pass with an antiparallel diode pair in its
+    feedback path, solved by Newton-Raphson in double precision. Used per
+    sample as the channel's output stage, and as the source of the lookup
+    tables of the saturation stages. */
+struct DiodeClipper
+{
+    double Is = 5.4e-9;
+    double n = 1.951;
+    double Vt = 0.0278;
+    double R = 9300.0;
+    double g = 0.0;
+    double G = 1.0;
+    double state = 0.0;
+    double tableLow = -5.0;
+    double tableHigh = 5.0;
+    int iterationCount = 0;
+    int maxIterations = 100;
+    std::vector<float> table;
+
+    /** Sets the integrator's cutoff. */
+    void configure (double sampleRate, double cutoff) noexcept;
+
+    void setDiode (const DiodeParameters& d) noexcept { setDiode (d.Is, d.n, d.Vt, d.R); }
+    void setDiode (double newIs, double newN, double newVt, double newR) noexcept;
+
+    /** Fills the table with the clipper's response to a slow ramp from tableLow to
+        tableHigh, one step per entry; the filter state runs along with the ramp. */
+    void buildTable();
+
+    /** Linear interpolation in the table, clamped to its range (single precision). */
+    inline float lookup (float u) const noexcept;
+
+    /** One sample of the clipper; every solve starts from 1.0. */
+    inline double processSample (double x) noexcept;
+
+    /** processSample on two independent clippers at once. Each result is exactly
+        what its own processSample gives; running the two solves side by side lets
+        the processor overlap their latency. */
+    static inline void processPair (DiodeClipper& a, double xa, double& ya,
+                                    DiodeClipper& b, double xb, double& yb) noexcept;
+
+    /** Newton-Raphson for the output h of v = h - k sinh(h / (n Vt)), starting
+        at h0; stops when a step is below 1e-5 or after 101 steps. */
+    inline double solve (double v, double h0) noexcept;
+
+    /** Recomputes the solve's constants; configure and setDiode call it. Call it
+        after writing Is, n, Vt, R or G directly. */
+    void updateSolveConstants() noexcept;
+
+    /** Constants of the solve: k = -2 G R Is, the slope factor k / n / Vt, and
+        the first Newton step's sinh and cosh from h = 1.0 (every output-stage
+        solve starts there). Each is computed exactly as the solve would. */
+    double k = 0.0;
+    double slopeFactor = 0.0;
+    double qFromOne = 0.0;
+    double sinhFromOne = 0.0;
+    double coshFromOne = 1.0;
+
+    /** Steps taken by the last solve (kept for tests; the solve itself resets
+        iterationCount to 0 before it returns). */
+    int lastSolveSteps = 0;
+};
+
+//==============================================================================
+
+inline double DiodeClipper::solve (double v, double h0) noexcept
+{
+    double h = h0;
+    double hNew;
+
+    for (;;)
+    {
+        const double q = h / n / Vt;
+        const double f = k * std::sinh (q) + v - h;
+        const double slope = slopeFactor * std::cosh (q) - 1.0;
+        hNew = h - f / slope;
+
+        if (std::abs (hNew - h) < 9.999999747378752e-06)
+        {
+            lastSolveSteps = iterationCount + 1;
+            break;
+        }
+
+        ++iterationCount;
+
+        if (iterationCount > maxIterations)
+        {
+            lastSolveSteps = iterationCount;
+            break;
+        }
+
+        h = hNew;
+    }
+
+    iterationCount = 0;
+    return hNew;
+}
+
+inline double DiodeClipper::processSample (double x) noexcept
+{
+    const double v = (x - state) * G + state;
+
+    // The first step from h = 1.0 uses the stored sinh and cosh; then the solve
+    // continues exactly as solve (v, 1.0) would.
+    const double f = k * sinhFromOne + v - 1.0;
+    const double slope = slopeFactor * coshFromOne - 1.0;
+    const double h1 = 1.0 - f / slope;
+    double h;
+
+    if (std::abs (h1 - 1.0) < 9.999999747378752e-06 || maxIterations < 1)
+    {
+        h = h1;
+        lastSolveSteps = 1;
+    }
+    else
+    {
+        iterationCount = 1;
+        h = solve (v, h1);
+    }
+
+    state = 2.0 * h - state;
+    return h;
+}
+
+inline float DiodeClipper::lookup (float u) const noexcept
+{
+    const int size = (int) table.size();
+    const float last = (float) (size - 1);
+    const float lo = (float) tableLow;
+    const float hi = (float) tableHigh;
+    const float uc = u < lo ? lo : std::min (hi, u);
+    const float p = (uc - lo) * (last / (hi - lo));
+    const int i0 = std::clamp ((int) p, 0, size - 1);
+    const int i1 = std::min (i0 + 1, size - 1);
+    const float f = p - (float) i0;
+    const float a = table[(size_t) i0];
+    return std::fma (f, table[(size_t) i1], std::fma (-f, a, a));
+}
+
+inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
+                                       DiodeClipper& b, double xb, double& yb) noexcept
+{
+    constexpr double tolerance = 9.999999747378752e-06;
+
+    const double va = (xa - a.state) * a.G + a.state;
+    const double vb = (xb - b.state) * b.G + b.state;
+
+    // First steps from h = 1.0, with the stored sinh and cosh.
+    double ha = 1.0 - (a.k * a.sinhFromOne + va - 1.0) / (a.slopeFactor * a.coshFromOne - 1.0);
+    double hb = 1.0 - (b.k * b.sinhFromOne + vb - 1.0) / (b.slopeFactor * b.coshFromOne - 1.0);
+    bool doneA = std::abs (ha - 1.0) < tolerance || a.maxIterations < 1;
+    bool doneB = std::abs (hb - 1.0) < tolerance || b.maxIterations < 1;
+    int countA = 1, countB = 1;
+    a.lastSolveSteps = b.lastSolveSteps = 1;
+
+    // Further steps in lockstep; a lane that has stopped is left alone.
+    while (! (doneA && doneB))
+    {
+        if (! doneA)
+        {
+            const double q = ha / a.n / a.Vt;
+            const double f = a.k * std::sinh (q) + va - ha;
+            const double slope = a.slopeFactor * std::cosh (q) - 1.0;
+            const double next = ha - f / slope;
+
+            if (std::abs (next - ha) < tolerance)
+            {
+                doneA = true;
+                a.lastSolveSteps = countA + 1;
+            }
+            else if (++countA > a.maxIterations)
+            {
+                doneA = true;
+                a.lastSolveSteps = countA;
+            }
+
+            ha = next;
+        }
+
+        if (! doneB)
+        {
+            const double q = hb / b.n / b.Vt;
+            const double f = b.k * std::sinh (q) + vb - hb;
+            const double slope = b.slopeFactor * std::cosh (q) - 1.0;
+            const double next = hb - f / slope;
+
+            if (std::abs (next - hb) < tolerance)
+            {
+                doneB = true;
+                b.lastSolveSteps = countB + 1;
+            }
+            else if (++countB > b.maxIterations)
+            {
+                doneB = true;
+                b.lastSolveSteps = countB;
+            }
+
+            hb = next;
+        }
+    }
+
+    a.state = 2.0 * ha - a.state;
+    b.state = 2.0 * hb - b.state;
+    ya = ha;
+    yb = hb;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalis
+{
+
+/** Small feed-forward compressor with a soft knee and make-up gain. The
+    channel uses it as a ducker: the detector hears the input, the gain is
+    applied to the wet signal. */
+class KP_EasyComp
+{
+public:
+    KP_EasyComp() = default;
+    virtual ~KP_EasyComp() = default;
+
+    /** The signal is its own detector input. */
+    virtual float process (float signal) noexcept { return process (signal, signal); }
+
+    /** One sample: level of the detector, static curve, envelope, gain on the signal. */
+    virtual float process (float detector, float signal) noexcept;
+
+    /** Last smoothed reduction in dB (after the maximum-reduction limit). */
+    virtual float gainReduction() const noexcept { return lastGainReduction; }
+
+    /** Ducker set-up for a rate: ratio 2, 3 dB knee, 6 ms attack, 100 ms
+        release, envelope cleared. */
+    void prepare (double sampleRate) noexcept;
+
+    void setThreshold (float dB) noexcept { threshold = dB; }
+    void setRatio (float newRatio) noexcept { ratio = newRatio; }
+    void setKnee (float widthDb) noexcept { kneeWidth = widthDb; halfKnee = widthDb * 0.5f; }
+    void setAttack (float ms) noexcept;
+    void setRelease (float ms) noexcept;
+
+    float threshold = 0.0f;
+    float ratio = 1.0f;
+    float kneeWidth = 0.001f;
+    float halfKnee = 0.0005f;
+    float makeupGain = 1.0f;
+    float maxReduction = 30.0f;
+    float attackTime = 6.0f;
+    float releaseTime = 100.0f;
+    float lastOutput = 0.0f;
+    float lastGainReduction = 0.0f;
+    double envelopeSampleRate = 44100.0;
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float envelope = 0.0f;
+    juce::String name;
+};
+
+inline float KP_EasyComp::process (float detector, float signal) noexcept
+{
+    float level = -100.0f;
+
+    if (detector != 0.0f && ! std::isnan (detector))
+        level = std::max (-100.0f, 20.0f * std::log10 (std::abs (detector)));
+
+    const float over = level - threshold;
+    const float e = 1.0f / ratio - 1.0f;
+    const float K = kneeWidth;
+    const float w = halfKnee;
+
+    float curve;
+
+    if (over <= -w)
+        curve = level;
+    else if (over < w)
+        curve = level + e * ((over + w) * (over + w)) / (2.0f * K);
+    else
+        curve = level + e * over;
+
+    const float reduction = level - curve;
+
+    if (std::isnan (envelope))
+        envelope = 0.0f;
+
+    if (! std::isnan (reduction))
+    {
+        const float coef = reduction > envelope ? attackCoef : releaseCoef;
+        const float next = (float) ((double) reduction * (1.0 - (double) coef) + (double) (envelope * coef));
+        envelope = std::isnan (next) ? 0.0f : next;
+    }
+
+    const float D = std::min (maxReduction, envelope);
+    const float gain = std::pow (10.0f, (makeupGain - D) / 20.0f);
+    const float output = gain * signal;
+    lastOutput = output;
+    lastGainReduction = D;
+    return output;
+}
+
+} // namespace orvalis

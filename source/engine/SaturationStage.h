@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/DiodeClipper.h"
+#include "engine/OnePoleLowpass.h"
+
+#include <algorithm>
+
+/** Gain, then either a hard clamp to the supply rails or the diode curve
+    scaled to the rails, then a one-pole low-pass. The input buffer of the
+    pedal uses the clamp, the feedback junction uses the diode curve. */
+struct SaturationStage
+{
+    static constexpr double defaultRailHigh = 12.750000357627869;
+    static constexpr double defaultRailLow = -12.449999749660492;
+
+    double gain = 1.0;
+    double railHigh = defaultRailHigh;
+    double railLow = defaultRailLow;
+    double sampleRate = 44100.0;
+    OnePoleLowpass lowpass;
+    DiodeClipper clipper;
+
+    /** Sets up for a rate, resets the gain to 2.0 and rebuilds the diode table. */
+    void prepare (double newSampleRate);
+
+    void setGain (double newGain) noexcept
+    {
+        gain = newGain;
+        gainOverRail = gain / railHigh;
+    }
+
+    /** gain / railHigh, kept by setGain and prepare (write gain through setGain). */
+    double gainOverRail = 1.0 / defaultRailHigh;
+
+    /** Gain, rail clamp, low-pass. */
+    inline float clipAndFilter (float x) noexcept;
+
+    /** Gain, diode curve scaled to the positive rail, low-pass. */
+    inline float shapeAndFilter (float x) noexcept;
+};
+
+//==============================================================================
+
+inline float SaturationStage::clipAndFilter (float x) noexcept
+{
+    float v = (float) ((double) x * gain);
+    v = std::min ((float) railHigh, v);
+
+    if (v < (float) railLow)
+        v = (float) railLow;
+
+    return lowpass.process (v);
+}
+
+inline float SaturationStage::shapeAndFilter (float x) noexcept
+{
+    const float u = (float) ((double) x * gainOverRail);
+    const float t = clipper.lookup (u);
+    return lowpass.process ((float) ((double) t * railHigh));
+}

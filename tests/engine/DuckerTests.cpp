@@ -1,0 +1,90 @@
+#include "engine/KP_EasyComp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+orvalis::KP_EasyComp makeDucker (float threshold)
+{
+    orvalis::KP_EasyComp d;
+    d.prepare (48000.0);
+    d.setThreshold (threshold);
+    return d;
+}
+
+float settledReduction (orvalis::KP_EasyComp& d, float detectorDb)
+{
+    const float level = std::pow (10.0f, detectorDb / 20.0f);
+    for (int i = 0; i < 48000; ++i)
+        d.process (level, 1.0f);
+    return d.gainReduction();
+}
+} // namespace
+
+TEST (KP_EasyComp, StaticCurveWithSoftKneeAndLimit)
+{
+    struct Case { float threshold, inputDb, reductionDb, tolerance; };
+    const Case cases[] {
+        { -30.0f, -10.0f, 10.0f, 1e-3f },    // 20 dB over at ratio 2
+        { -30.0f, -28.5f, 0.75f, 1e-3f },    // upper knee edge
+        { -30.0f, -30.0f, 0.1875f, 1e-3f },  // middle of the knee: e (w)^2 / 2K
+        { -30.0f, -31.5f, 0.0f, 1e-6f },     // lower knee edge
+        { -30.0f, -60.0f, 0.0f, 0.0f },
+        { -60.0f, 20.0f, 30.0f, 0.0f },      // 40 dB asked, held at 30
+    };
+
+    for (const auto& c : cases)
+    {
+        auto d = makeDucker (c.threshold);
+        EXPECT_NEAR (settledReduction (d, c.inputDb), c.reductionDb, c.tolerance) << c.threshold << " / " << c.inputDb;
+    }
+}
+
+TEST (KP_EasyComp, WetGainIncludesOneDecibelMakeUp)
+{
+    auto d = makeDucker (-30.0f);
+    settledReduction (d, -10.0f);
+    EXPECT_NEAR (d.process (std::pow (10.0f, -0.5f), 1.0f), 0.355f, 1e-3f);
+
+    auto quiet = makeDucker (-30.0f);
+    EXPECT_NEAR (quiet.process (0.0f, 1.0f), std::pow (10.0f, 0.05f), 1e-6f);
+
+    auto limited = makeDucker (-60.0f);
+    settledReduction (limited, 20.0f);
+    EXPECT_NEAR (limited.process (10.0f, 1.0f), std::pow (10.0f, -29.0f / 20.0f), 1e-6f);
+}
+
+TEST (KP_EasyComp, AttackAndReleaseCoefficients)
+{
+    auto d = makeDucker (-30.0f);
+    EXPECT_EQ (d.attackCoef, (float) std::exp (-1.0 / (6.0 * 48000.0 * 0.001)));
+    EXPECT_EQ (d.releaseCoef, (float) std::exp (-1.0 / (100.0 * 48000.0 * 0.001)));
+    d.setRelease (300.0f);
+    EXPECT_EQ (d.releaseCoef, (float) std::exp (-1.0 / (300.0 * 48000.0 * 0.001)));
+
+    // After the input stops the reduction falls by the release coefficient per sample.
+    settledReduction (d, -10.0f);
+    const float before = d.gainReduction();
+    d.process (0.0f, 1.0f);
+    EXPECT_NEAR (d.gainReduction(), before * d.releaseCoef, 1e-4f);
+}
+
+TEST (KP_EasyComp, SilenceAndNonNumbersCountAsMinusOneHundredDecibels)
+{
+    auto d = makeDucker (-90.0f);
+    EXPECT_NEAR (settledReduction (d, -100.0f), 0.0f, 1e-6f);
+
+    auto n = makeDucker (-30.0f);
+    n.envelope = std::nanf ("");
+    const float out = n.process (std::nanf (""), 1.0f);
+    EXPECT_TRUE (std::isfinite (out));
+    EXPECT_EQ (n.envelope, 0.0f);
+
+    // The one-input form is its own detector.
+    auto a = makeDucker (-30.0f), b = makeDucker (-30.0f);
+    orvalis::KP_EasyComp& base = a;
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ (base.process (0.3f), b.process (0.3f, 0.3f));
+}

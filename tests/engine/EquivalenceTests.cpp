@@ -1,0 +1,183 @@
+// The engine is tuned for speed (shared tangents, skipped redesigns, inline
+// dither and rounding). These tests hold it to bit-identical output against the
+// plain model in ReferenceModel.h over long runs that visit every feature.
+
+#include "ReferenceModel.h"
+#include "TestSignals.h"
+
+#include "engine/BbdChannel.h"
+#include "engine/EngineParameters.h"
+#include "engine/SyncDivisions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+struct Segment
+{
+    const char* name;
+    EngineParameters params;
+    int syncTempo;       // 0 = free delay time
+    TestSignal signal;
+    float seconds;
+    bool resetLfo;
+};
+
+std::vector<Segment> scenario()
+{
+    std::vector<Segment> s;
+    auto add = [&s] (const char* name, auto edit, int tempo, TestSignal sig, float seconds, bool reset = false)
+    {
+        EngineParameters p;
+        edit (p);
+        s.push_back ({ name, p, tempo, sig, seconds, reset });
+    };
+
+    add ("echo defaults", [] (auto&) {}, 0, TestSignal::plucks, 0.6f);
+    add ("feedback and wobble", [] (auto& p) { p.feedback = 0.9f; p.modulation = 0.6f; p.time = 0.3f; }, 0, TestSignal::plucks, 0.8f);
+    add ("full feedback, loud", [] (auto& p) { p.feedback = 1.0f; p.boost = 1.0f; p.inputGainDb = 18.0f; }, 0, TestSignal::loudNoise, 0.4f);
+    add ("chorus, ducking, spread, stereo", [] (auto& p) { p.mode = 1.0f; p.modulation = 0.8f; p.ducking = 0.7f; p.spread = 1.0f; p.stereo = 1.0f; p.blend = 0.8f; }, 0, TestSignal::plucks, 0.6f, true);
+    add ("chorus, no modulation", [] (auto& p) { p.mode = 1.0f; p.modulation = 0.0f; p.blend = 1.0f; }, 0, TestSignal::sweep, 0.4f);
+    add ("extension, 1 s", [] (auto& p) { p.extension = 1.0f; p.time = 0.49f; p.feedback = 0.6f; p.ducking = 0.3f; }, 0, TestSignal::plucks, 0.8f);
+    add ("extension, shortest, modulated", [] (auto& p) { p.extension = 1.0f; p.time = 0.0f; p.modulation = 1.0f; }, 0, TestSignal::sweep, 0.3f);
+    add ("extension off again, longest", [] (auto& p) { p.time = 1.0f; p.modulation = 0.2f; p.spread = 0.37f; }, 0, TestSignal::silence, 0.5f);
+    add ("tempo sync", [] (auto& p) { p.sync = 1.0f; p.time = 0.8f; p.feedback = 0.5f; p.modulation = 0.4f; }, 133, TestSignal::plucks, 0.5f, true);
+    add ("tempo sync, extension", [] (auto& p) { p.sync = 1.0f; p.time = 1.0f; p.extension = 1.0f; p.ducking = 1.0f; }, 90, TestSignal::loudNoise, 0.4f);
+    add ("quiet, gains", [] (auto& p) { p.inputGainDb = -24.0f; p.outputGainDb = 24.0f; p.modulation = 0.001f; p.blend = 0.0f; }, 0, TestSignal::plucks, 0.3f);
+    add ("ducking only", [] (auto& p) { p.ducking = 0.5f; p.feedback = 0.3f; p.time = 0.1f; }, 0, TestSignal::plucks, 0.4f);
+    return s;
+}
+
+template <typename Channel, typename Apply>
+std::vector<float> run (double rate, Apply apply, bool rePrepareHalfway, bool stereo = false)
+{
+    Channel channels[2];
+    std::vector<float> out;
+    const auto segments = scenario();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        channels[c].prepare (rate);
+        channels[c].setNoiseSeed (0x1234567 + c);
+    }
+
+    for (size_t si = 0; si < segments.size(); ++si)
+    {
+        const auto& seg = segments[si];
+
+        if (rePrepareHalfway && si == segments.size() / 2)
+            for (auto& ch : channels)
+                ch.prepare (rate);
+
+        const bool syncOn = seg.syncTempo > 0;
+        const float synced = syncOn ? SyncDivisions::timeMs (seg.syncTempo, syncIndexFor (seg.params.time)) : 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            apply (channels[c], seg.params, c == 1, syncOn, synced);
+
+            if (seg.resetLfo)
+                channels[c].resetLfoPhase();
+        }
+
+        const int length = (int) (rate * seg.seconds);
+        std::vector<float> io[2];
+
+        for (int c = 0; c < 2; ++c)
+            io[c] = makeTestSignal (seg.signal, rate, length, (unsigned) (si * 2 + (size_t) c));
+
+        // A tempo change in the middle of a synced segment re-times the lines directly.
+        auto retime = [&] (int c)
+        {
+            if (syncOn)
+                channels[c].setDelayTime (SyncDivisions::timeMs (seg.syncTempo + 7, syncIndexFor (seg.params.time)));
+        };
+
+        if constexpr (std::is_same_v<Channel, BbdChannel>)
+        {
+            if (stereo)
+            {
+                // Host-sized blocks of varying length, the retime on a block boundary.
+                const int half = length / 2;
+                int done = 0, blockLength = 37;
+
+                while (done < length)
+                {
+                    if (done == half)
+                        for (int c = 0; c < 2; ++c)
+                            retime (c);
+
+                    const int end = done < half ? half : length;
+                    const int count = std::min (blockLength, end - done);
+                    BbdChannel::processStereo (channels[0], channels[1], io[0].data() + done, io[1].data() + done, count);
+                    done += count;
+                    blockLength = blockLength * 7 % 1031 + 1;
+                }
+
+                out.insert (out.end(), io[0].begin(), io[0].end());
+                out.insert (out.end(), io[1].begin(), io[1].end());
+                continue;
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int n = 0; n < length; ++n)
+            {
+                if (n == length / 2)
+                    retime (c);
+
+                out.push_back (channels[c].processSample (io[c][(size_t) n]));
+            }
+        }
+    }
+
+    return out;
+}
+
+void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& b)
+{
+    ASSERT_EQ (a.size(), b.size());
+    size_t mismatches = 0, first = a.size();
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+        {
+            if (mismatches++ == 0)
+                first = i;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0u) << "first mismatch at sample " << first << ": "
+                               << (first < a.size() ? a[first] : 0.0f) << " vs " << (first < b.size() ? b[first] : 0.0f);
+}
+
+class EngineMatchesReference : public ::testing::TestWithParam<double> {};
+
+TEST_P (EngineMatchesReference, LongVariedRunIsBitIdentical)
+{
+    const double rate = GetParam();
+    const auto engine = run<BbdChannel> (rate, [] (auto&&... a) { ::applyChannelSettings (a...); }, true);
+    const auto plain = run<reference::BbdChannel> (rate, [] (auto&&... a) { reference::applyChannelSettings (a...); }, true);
+
+    // The run must actually make sound for the comparison to mean something.
+    double energy = 0.0;
+    for (float v : engine)
+        energy += (double) v * v;
+    EXPECT_GT (energy / (double) engine.size(), 1e-4);
+
+    expectBitIdentical (engine, plain);
+
+    // The stereo path (both output stages solved side by side) gives the same.
+    const auto stereo = run<BbdChannel> (rate, [] (auto&&... a) { ::applyChannelSettings (a...); }, true, true);
+    expectBitIdentical (stereo, plain);
+}
+
+// 32 kHz exercises the cutoff ceiling below 44.1 kHz; 96 kHz is the HQ rate.
+INSTANTIATE_TEST_SUITE_P (Rates, EngineMatchesReference, ::testing::Values (32000.0, 44100.0, 48000.0, 96000.0));
+} // namespace
