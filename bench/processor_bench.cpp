@@ -21,18 +21,8 @@ float extensionTimeForOneSecond()
 
 void runProcessor (benchmark::State& state, std::vector<Setting> settings)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-
     constexpr double rate = 48000.0;
     constexpr int block = 512;
-
-    // A scratch HOME keeps the benchmark away from the user's settings.
-    static const auto home = [] {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("hollowtide-bench-home");
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        return folder;
-    }();
 
     HollowtideAudioProcessor processor;
     for (const auto& s : settings)
@@ -74,9 +64,50 @@ void runProcessor (benchmark::State& state, std::vector<Setting> settings)
 }
 } // namespace
 
+/** Heap memory of one instance after preparation: the two channels' delay memories
+    (15 s per BBD line, two lines per channel) are nearly all of it. Reported as "MiB". */
+void instanceMemory (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    const bool hq = state.range (1) != 0;
+
+    for (auto _ : state)
+    {
+        HollowtideAudioProcessor processor;
+        processor.getParameterByID ("HQ")->setValueNotifyingHost (hq ? 1.0f : 0.0f);
+        processor.setRateAndBufferSizeDetails (rate, 512);
+        processor.prepareToPlay (rate, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+
+        const auto bytes = processor.getChannel (0).memoryBytes() + processor.getChannel (1).memoryBytes();
+        state.counters["MiB"] = (double) bytes / (1024.0 * 1024.0);
+    }
+}
+
+BENCHMARK (instanceMemory)->ArgsProduct ({ { 44100, 48000, 96000 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE (runProcessor, echo_defaults, std::vector<Setting> {});
 BENCHMARK_CAPTURE (runProcessor, echo_feedback50_mod50, std::vector<Setting> { { "EFBK", 0.5f }, { "EMOD", 0.5f } });
 BENCHMARK_CAPTURE (runProcessor, chorus_mod50_duck50, std::vector<Setting> { { "EMODE", 1.0f }, { "EMOD", 0.5f }, { "DUCK", 0.5f } });
 BENCHMARK_CAPTURE (runProcessor, extension_1s, std::vector<Setting> { { "EEXT", 1.0f }, { "ETIME", extensionTimeForOneSecond() } });
 BENCHMARK_CAPTURE (runProcessor, hq_defaults, std::vector<Setting> { { "HQ", 1.0f } });
 BENCHMARK_CAPTURE (runProcessor, hq_feedback50_mod50, std::vector<Setting> { { "HQ", 1.0f }, { "EFBK", 0.5f }, { "EMOD", 0.5f } });
+
+int main (int argc, char** argv)
+{
+    // A scratch HOME keeps the benchmark away from the user's settings and presets.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("hollowtide-bench-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -51,6 +51,22 @@ struct DiodeClipper
         at h0; stops when a step is below 1e-5 or after 101 steps. */
     inline double solve (double v, double h0) noexcept;
 
+    /** The Newton solve of the per-sample output stage: solve's steps, with sinh and
+        cosh of each step taken from one exponential. That differs from the library's
+        sinh and cosh in the last bits only; the output stays within a bound that the
+        tests check against the exact solve. The tables keep the exact solve. */
+    inline double solveOutputStage (double v, double h0) noexcept;
+
+    /** sinh (q) and cosh (q) from one exponential: with e = exp (q - ln 2),
+        sinh = e - 1/(4e) and cosh = e + 1/(4e), which overflow where the library's do. */
+    static inline void sinhCosh (double q, double& s, double& c) noexcept
+    {
+        const double e = std::exp (q - 0.69314718055994530942);
+        const double quarterInverse = 0.25 / e;
+        s = e - quarterInverse;
+        c = e + quarterInverse;
+    }
+
     /** Recomputes the solve's constants; configure and setDiode call it. Call it
         after writing Is, n, Vt, R or G directly. */
     void updateSolveConstants() noexcept;
@@ -104,6 +120,41 @@ inline double DiodeClipper::solve (double v, double h0) noexcept
     return hNew;
 }
 
+inline double DiodeClipper::solveOutputStage (double v, double h0) noexcept
+{
+    double h = h0;
+    double hNew;
+
+    for (;;)
+    {
+        const double q = h / n / Vt;
+        double sinhQ, coshQ;
+        sinhCosh (q, sinhQ, coshQ);
+        const double f = k * sinhQ + v - h;
+        const double slope = slopeFactor * coshQ - 1.0;
+        hNew = h - f / slope;
+
+        if (std::abs (hNew - h) < 9.999999747378752e-06)
+        {
+            lastSolveSteps = iterationCount + 1;
+            break;
+        }
+
+        ++iterationCount;
+
+        if (iterationCount > maxIterations)
+        {
+            lastSolveSteps = iterationCount;
+            break;
+        }
+
+        h = hNew;
+    }
+
+    iterationCount = 0;
+    return hNew;
+}
+
 inline double DiodeClipper::processSample (double x) noexcept
 {
     const double v = (x - state) * G + state;
@@ -123,7 +174,7 @@ inline double DiodeClipper::processSample (double x) noexcept
     else
     {
         iterationCount = 1;
-        h = solve (v, h1);
+        h = solveOutputStage (v, h1);
     }
 
     state = 2.0 * h - state;
@@ -167,8 +218,10 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
         if (! doneA)
         {
             const double q = ha / a.n / a.Vt;
-            const double f = a.k * std::sinh (q) + va - ha;
-            const double slope = a.slopeFactor * std::cosh (q) - 1.0;
+            double sinhQ, coshQ;
+            sinhCosh (q, sinhQ, coshQ);
+            const double f = a.k * sinhQ + va - ha;
+            const double slope = a.slopeFactor * coshQ - 1.0;
             const double next = ha - f / slope;
 
             if (std::abs (next - ha) < tolerance)
@@ -188,8 +241,10 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
         if (! doneB)
         {
             const double q = hb / b.n / b.Vt;
-            const double f = b.k * std::sinh (q) + vb - hb;
-            const double slope = b.slopeFactor * std::cosh (q) - 1.0;
+            double sinhQ, coshQ;
+            sinhCosh (q, sinhQ, coshQ);
+            const double f = b.k * sinhQ + vb - hb;
+            const double slope = b.slopeFactor * coshQ - 1.0;
             const double next = hb - f / slope;
 
             if (std::abs (next - hb) < tolerance)

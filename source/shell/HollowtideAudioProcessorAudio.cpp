@@ -244,12 +244,17 @@ void HollowtideAudioProcessor::renderEngine (juce::AudioBuffer<float>& buffer, i
     auto working = hqActive ? oversampler->processSamplesUp (block) : block;
     const auto workingLength = (int) working.getNumSamples();
 
-    for (int c = 0; c < numChannels; ++c)
+    if (numChannels == 2)
     {
-        auto& channel = channels[c];
-        auto* samples = working.getChannelPointer ((size_t) c);
+        // Both channels side by side: the same samples as one channel after the other.
+        BbdChannel::processStereo (channels[0], channels[1], working.getChannelPointer (0),
+                                   working.getChannelPointer (1), workingLength);
+    }
+    else
+    {
+        auto* samples = working.getChannelPointer (0);
         for (int n = 0; n < workingLength; ++n)
-            samples[n] = channel.processSample (samples[n]);
+            samples[n] = channels[0].processSample (samples[n]);
     }
 
     if (hqActive)

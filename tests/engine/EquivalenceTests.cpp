@@ -157,9 +157,30 @@ void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& 
                                << (first < a.size() ? a[first] : 0.0f) << " vs " << (first < b.size() ? b[first] : 0.0f);
 }
 
+/** The output stage takes sinh and cosh from one exponential, which may differ from the
+    library's in the last bits; everything else is exact. Reports the largest difference. */
+void expectWithinOutputStageBound (const std::vector<float>& a, const std::vector<float>& b, float bound)
+{
+    ASSERT_EQ (a.size(), b.size());
+    float largest = 0.0f;
+    size_t differing = 0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (a[i])) << i;
+        const auto difference = std::abs (a[i] - b[i]);
+        largest = std::max (largest, difference);
+        differing += difference != 0.0f ? 1 : 0;
+    }
+
+    std::cout << "output stage: " << differing << " of " << a.size() << " samples differ, largest difference "
+              << largest << std::endl;
+    EXPECT_LE (largest, bound);
+}
+
 class EngineMatchesReference : public ::testing::TestWithParam<double> {};
 
-TEST_P (EngineMatchesReference, LongVariedRunIsBitIdentical)
+TEST_P (EngineMatchesReference, LongVariedRunMatches)
 {
     const double rate = GetParam();
     const auto engine = run<BbdChannel> (rate, [] (auto&&... a) { ::applyChannelSettings (a...); }, true);
@@ -171,11 +192,12 @@ TEST_P (EngineMatchesReference, LongVariedRunIsBitIdentical)
         energy += (double) v * v;
     EXPECT_GT (energy / (double) engine.size(), 1e-4);
 
-    expectBitIdentical (engine, plain);
+    expectWithinOutputStageBound (engine, plain, 1.0e-6f);
 
-    // The stereo path (both output stages solved side by side) gives the same.
+    // The stereo path (both output stages solved side by side) gives exactly the
+    // samples of the one-channel path.
     const auto stereo = run<BbdChannel> (rate, [] (auto&&... a) { ::applyChannelSettings (a...); }, true, true);
-    expectBitIdentical (stereo, plain);
+    expectBitIdentical (stereo, engine);
 }
 
 // 32 kHz exercises the cutoff ceiling below 44.1 kHz; 96 kHz is the HQ rate.
