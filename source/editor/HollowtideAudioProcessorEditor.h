@@ -1,22 +1,67 @@
 #pragma once
 
+#include "editor/KP_Plugin_Window.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 class HollowtideAudioProcessor;
 
-/** The plug-in window. */
-class HollowtideAudioProcessorEditor final : public juce::AudioProcessorEditor
+namespace orvalis
+{
+
+/** The corner resizer: invisible until the mouse is over it; a double click returns the
+    editor to its default size. */
+class KP_ResizableCornerComponent : public juce::ResizableCornerComponent
+{
+public:
+    KP_ResizableCornerComponent (juce::Component& editor, juce::ComponentBoundsConstrainer& sizeConstrainer);
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    int resetWidth = 700, resetHeight = 600;
+
+private:
+    juce::Component& editor;
+};
+
+} // namespace orvalis
+
+/** The plug-in window: the panel scaled as one picture to the window size, a corner
+    resizer that keeps 7:6 between 466 x 400 and 1050 x 900, and a 50 ms timer that
+    copies the parameters into the controls. Message thread only. */
+class HollowtideAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                             private juce::Timer
 {
 public:
     explicit HollowtideAudioProcessorEditor (HollowtideAudioProcessor&);
     ~HollowtideAudioProcessorEditor() override;
 
-    void paint (juce::Graphics&) override;
+    void paint (juce::Graphics&) override {}
     void resized() override;
 
+    /** One refresh of the panel from the processor, as the timer does every 50 ms. */
+    virtual void refreshFromProcessor();
+
+    orvalis::KP_Plugin_Window& getWindow() noexcept { return *window; }
+    orvalis::KP_ResizableCornerComponent& getCorner() noexcept { return *corner; }
+    juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
+
+    static constexpr int cornerSize = 20;
+    static constexpr int defaultWidth = 700, defaultHeight = 600;
+    static constexpr int minWidth = 466, minHeight = 400;
+    static constexpr int maxWidth = 1050, maxHeight = 900;
+
 private:
+    void timerCallback() override;
+
     HollowtideAudioProcessor& processor;
-    juce::GenericAudioProcessorEditor controls;
+    std::unique_ptr<orvalis::KP_Plugin_Window> window;
+    std::unique_ptr<orvalis::KP_ResizableCornerComponent> corner;
+    juce::ComponentBoundsConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollowtideAudioProcessorEditor)
 };

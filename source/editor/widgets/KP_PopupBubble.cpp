@@ -1,0 +1,43 @@
+#include "editor/widgets/KP_PopupBubble.h"
+
+namespace orvalis
+{
+
+KP_PopupBubble::KP_PopupBubble (juce::Component& ownerToUse, const juce::Font& fontToUse, int placement)
+    : owner (ownerToUse), font (fontToUse)
+{
+    setAllowedPlacement (placement);
+    setAlwaysOnTop (true);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setLookAndFeel (&owner.getLookAndFeel());
+}
+
+void KP_PopupBubble::setText (const juce::String& newText)
+{
+    if (text != newText)
+    {
+        text = newText;
+        repaint();
+    }
+}
+
+void KP_PopupBubble::pointAtOwner()
+{
+    setPosition (&owner, 15, 10);
+}
+
+void KP_PopupBubble::getContentSize (int& width, int& height)
+{
+    width = juce::roundToInt (std::ceil (font.getStringWidthFloat (text))) + 18;
+    height = (int) (font.getHeight() * 1.6f);
+}
+
+void KP_PopupBubble::paintContent (juce::Graphics& g, int width, int height)
+{
+    g.setFont (font);
+    g.setColour (owner.findColour (juce::TooltipWindow::textColourId, true));
+    g.drawFittedText (text, 0, 0, width, height, juce::Justification::centred, 1);
+}
+
+} // namespace orvalis

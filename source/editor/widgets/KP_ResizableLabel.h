@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvalis
+{
+
+/** A caption of the bottom strip, drawn by its own look and feel in at most two lines. */
+class KP_ResizableLabel : public juce::Label
+{
+public:
+    class KP_ResizableLabelLAF : public juce::LookAndFeel_V2
+    {
+    public:
+        void drawLabel (juce::Graphics&, juce::Label&) override;
+    };
+
+    KP_ResizableLabel (const juce::String& nameOfComponent, const juce::String& text);
+
+    void paint (juce::Graphics&) override;
+
+    bool restrictInput = false;
+    int maximumInputLength = 10;
+    juce::String allowedCharacters;
+
+protected:
+    juce::TextEditor* createEditorComponent() override;
+
+private:
+    KP_ResizableLabelLAF lookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KP_ResizableLabel)
+};
+
+} // namespace orvalis
