@@ -62,6 +62,10 @@ size_t BbdChannel::memoryBytes() const noexcept
             + outputClipper.table.capacity()) * sizeof (float);
 }
 
+// Inlined into every caller, so that the block loops' FMA build covers the whole chain.
+#if defined (__GNUC__)
+__attribute__ ((always_inline))
+#endif
 inline double BbdChannel::processUpToClipper (float x) noexcept
 {
     const float value = lfo.step();
@@ -116,6 +120,27 @@ float BbdChannel::processSample (float x) noexcept
     return (float) o * outputGain;
 }
 
+// The block loops are built twice: for processors with FMA (and AVX) and for any x86-64;
+// the loader picks one at start. The table lookup's fused multiply-adds are then single
+// instructions instead of library calls. Both builds compute exactly the same samples:
+// no contraction is allowed, and a fused multiply-add is exact by definition.
+#if defined (__GNUC__) && defined (__x86_64__) && ! defined (__clang__)
+ #define HOLLOWTIDE_BLOCK_LOOP __attribute__ ((target_clones ("fma", "default")))
+#else
+ #define HOLLOWTIDE_BLOCK_LOOP
+#endif
+
+HOLLOWTIDE_BLOCK_LOOP
+void BbdChannel::processBlock (float* samples, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const double o = outputClipper.processSample (processUpToClipper (samples[n]));
+        samples[n] = (float) o * outputGain;
+    }
+}
+
+HOLLOWTIDE_BLOCK_LOOP
 void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                                 float* leftSamples, float* rightSamples, int numSamples) noexcept
 {

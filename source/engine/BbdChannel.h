@@ -35,6 +35,9 @@ public:
     static void processStereo (BbdChannel& left, BbdChannel& right,
                                float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
+    /** Processes one block in place: processSample on every sample. */
+    void processBlock (float* samples, int numSamples) noexcept;
+
     /** Both lines to ms (nominal), and the channel's nominal time; used by tempo sync. */
     void setDelayTime (float ms) noexcept;
 

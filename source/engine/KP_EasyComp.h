@@ -14,6 +14,10 @@ namespace orvalis
 class KP_EasyComp
 {
 public:
+    /** 10 to the power x, as exp (x ln 10): several times cheaper than powf and within
+        3 parts in 10^7 of it for the ducker's range (x from -1.45 to 0.05). */
+    static float decibelsToGain (float x) noexcept { return std::exp (x * 2.302585093f); }
+
     KP_EasyComp() = default;
     virtual ~KP_EasyComp() = default;
 
@@ -87,7 +91,7 @@ inline float KP_EasyComp::process (float detector, float signal) noexcept
     }
 
     const float D = std::min (maxReduction, envelope);
-    const float gain = std::pow (10.0f, (makeupGain - D) / 20.0f);
+    const float gain = decibelsToGain ((makeupGain - D) / 20.0f);
     const float output = gain * signal;
     lastOutput = output;
     lastGainReduction = D;

@@ -252,9 +252,7 @@ void HollowtideAudioProcessor::renderEngine (juce::AudioBuffer<float>& buffer, i
     }
     else
     {
-        auto* samples = working.getChannelPointer (0);
-        for (int n = 0; n < workingLength; ++n)
-            samples[n] = channels[0].processSample (samples[n]);
+        channels[0].processBlock (working.getChannelPointer (0), workingLength);
     }
 
     if (hqActive)

@@ -88,3 +88,17 @@ TEST (KP_EasyComp, SilenceAndNonNumbersCountAsMinusOneHundredDecibels)
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ (base.process (0.3f), b.process (0.3f, 0.3f));
 }
+
+TEST (KP_EasyComp, FastGainStaysWithinItsBoundOfPowf)
+{
+    // Every exponent the ducker can produce: make-up 1 dB minus a reduction of 0 to 30 dB.
+    float largest = 0.0f;
+    for (int i = 0; i <= 300000; ++i)
+    {
+        const float reduction = 30.0f * (float) i / 300000.0f;
+        const float x = (1.0f - reduction) / 20.0f;
+        const float exact = std::pow (10.0f, x);
+        largest = std::max (largest, std::abs (orvalis::KP_EasyComp::decibelsToGain (x) - exact) / exact);
+    }
+    EXPECT_LT (largest, 3.0e-7f);
+}

@@ -157,8 +157,10 @@ void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& 
                                << (first < a.size() ? a[first] : 0.0f) << " vs " << (first < b.size() ? b[first] : 0.0f);
 }
 
-/** The output stage takes sinh and cosh from one exponential, which may differ from the
-    library's in the last bits; everything else is exact. Reports the largest difference. */
+/** Two shortcuts may move the last bits: the output stage takes sinh and cosh from one
+    exponential, and the ducker's gain is exp (x ln 10) rather than powf (10, x). Neither
+    is inside the feedback loop, so the differences cannot grow; everything else is
+    exact. Reports the largest difference. */
 void expectWithinOutputStageBound (const std::vector<float>& a, const std::vector<float>& b, float bound)
 {
     ASSERT_EQ (a.size(), b.size());
@@ -173,7 +175,7 @@ void expectWithinOutputStageBound (const std::vector<float>& a, const std::vecto
         differing += difference != 0.0f ? 1 : 0;
     }
 
-    std::cout << "output stage: " << differing << " of " << a.size() << " samples differ, largest difference "
+    std::cout << "output stage and ducker gain: " << differing << " of " << a.size() << " samples differ, largest difference "
               << largest << std::endl;
     EXPECT_LE (largest, bound);
 }

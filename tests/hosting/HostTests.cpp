@@ -284,7 +284,9 @@ TEST_P (HostedPlugin, AudioGoesThrough)
 
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < 512; ++n)
-                ASSERT_EQ (buffer.getSample (ch, n), input.getSample (ch, n)) << "block " << block << " ch " << ch << " n " << n;
+                // (1 - p) x + p x during the power glide after preparation is x to within
+                // rounding.
+                ASSERT_NEAR (buffer.getSample (ch, n), input.getSample (ch, n), 1.0e-6f) << "block " << block << " ch " << ch << " n " << n;
     }
 
     parameter (*instance, 15).setValueNotifyingHost (1.0f);
