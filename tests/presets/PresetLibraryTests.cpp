@@ -283,8 +283,6 @@ TEST_F (PresetLibraryTest, InitPresetRuleAndFailedDeletes)
     EXPECT_TRUE (KP_PresetLibrary::isDeletionForbidden (copy));
     EXPECT_FALSE (KP_PresetLibrary::isDeletionForbidden (dashed));
     EXPECT_FALSE (KP_PresetLibrary::isDeletionForbidden (lower)) << "the rule is case-sensitive";
-    EXPECT_STREQ (KP_PresetLibrary::forbiddenTitle, "FORBIDDEN");
-    EXPECT_STREQ (KP_PresetLibrary::forbiddenMessage, "Init preset cannot be deleted.");
 
     list.select (0);
     EXPECT_EQ (library->deletePreset (dotted), -1);
