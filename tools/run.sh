@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The one command of the README: installs what the project needs, builds the plug-in,
-# installs it for the current user (VST3 in ~/.vst3, LV2 in ~/.lv2) and renders the
-# built-in demo phrase through it into out/hollowtide-demo.wav.
+# installs it for the current user (VST3 in ~/.vst3, LV2 in ~/.lv2) with its factory
+# presets, and renders the built-in demo phrase through it into out/hollowtide-demo.wav.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HOLLOWTIDE_BUILD_DIR:-$root/build}"
@@ -16,6 +16,8 @@ cp -r "$artefacts/VST3/Hollowtide.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Hollowtide.lv2" "$HOME/.lv2/"
 echo "installed: $HOME/.vst3/Hollowtide.vst3 and $HOME/.lv2/Hollowtide.lv2"
 echo "standalone: $artefacts/Standalone/Hollowtide"
+
+bash "$root/tools/install_presets.sh"
 
 mkdir -p "$root/out"
 "$build/tools/hollowtide_render" -o "$root/out/hollowtide-demo.wav" "$@"

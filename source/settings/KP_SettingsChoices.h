@@ -1,0 +1,35 @@
+#pragma once
+
+#include "settings/KP_PluginSettings.h"
+
+namespace orvalis
+{
+
+/** What the settings window edits: four folders and three switches. The window shows a
+    copy taken when it is built, changes it through its "..." buttons and toggles, and
+    hands it to saveTo() when the user presses "Save"; "Cancel" just keeps the copy.
+    Message thread only. */
+struct KP_SettingsChoices
+{
+    juce::String settingsPath, presetsPath, samplesPath, irFilesPath;
+    bool usingLegacyParameters = false;
+    bool newsfeedDisabled = false;
+    bool guiSizeSaved = false;
+
+    /** The values the window opens with. */
+    static KP_SettingsChoices fromSettings (const KP_PluginSettings& settings);
+
+    /** The text a folder row keeps for a folder chosen with "...": its full path
+        followed by a separator. */
+    static juce::String pathForChosenFolder (const juce::File& folder);
+
+    /** "Save": copies the four folders and three switches into settings and writes the
+        settings file, into the settings folder just chosen. The window then hides and
+        shows the restart message. */
+    void saveTo (KP_PluginSettings& settings) const;
+
+    static constexpr const char* restartMessageTitle = "Hollowtide";
+    static constexpr const char* restartMessage = "Please, restart your DAW to apply the new saved settings.";
+};
+
+} // namespace orvalis

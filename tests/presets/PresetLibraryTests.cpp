@@ -1,0 +1,419 @@
+// The preset bar's operations on real folders: load, save, delete, reload and the
+// selection of the current preset, with the dialogs' answers handed in directly.
+#include "TempHome.h"
+
+#include "presets/KP_PresetLibrary.h"
+#include "shell/HollowtideAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using orvalis::KP_PresetLibrary;
+using orvalis::KP_PresetList;
+
+namespace
+{
+class PresetLibraryTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    juce::File presets = home.presetsFolder();
+    std::unique_ptr<HollowtideAudioProcessor> processor;
+    KP_PresetList list;
+    std::unique_ptr<KP_PresetLibrary> library;
+
+    /** A preset whose Feedback tells which file was loaded. */
+    juce::File writePreset (const juce::String& relativePath, float feedback, const char* presetName = nullptr)
+    {
+        auto file = presets.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+
+        juce::XmlElement document ("Hollowtide_Preset");
+        document.setAttribute ("presetName", presetName != nullptr ? juce::String (presetName)
+                                                                   : file.getFileNameWithoutExtension());
+        document.setAttribute ("Feedback", (double) feedback);
+        document.setAttribute ("Delay", 0.25);
+        EXPECT_TRUE (document.writeTo (file));
+        return file;
+    }
+
+    /** The plug-in starting up with the folders as they are now, and an editor opening. */
+    void start()
+    {
+        library.reset();
+        processor = std::make_unique<HollowtideAudioProcessor>();
+        library = std::make_unique<KP_PresetLibrary> (*processor, list);
+        library->refreshList();
+    }
+
+    /** What the menu does when a position is chosen: the change arrives and loads. */
+    bool choose (int position)
+    {
+        list.select (position);
+        return library->loadSelectedPreset();
+    }
+
+    float feedback() const { return processor->EFBKParam->getValue(); }
+    void setFeedback (float v) { processor->EFBKParam->setValueNotifyingHost (v); }
+
+    static juce::StringArray attributeNames (const juce::XmlElement& element)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.add (element.getAttributeName (i));
+        return names;
+    }
+};
+} // namespace
+
+TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("Factory/01 Warm.ovp", 0.2f);
+    writePreset ("User/Mine.ovp", 0.3f);
+    start();
+    ASSERT_FLOAT_EQ (feedback(), 0.1f) << "the init preset is loaded at start-up";
+    processor->settings->presetModified = true;
+
+    EXPECT_TRUE (choose (1));
+    EXPECT_FLOAT_EQ (feedback(), 0.2f);
+    EXPECT_EQ (library->loadedPresetName, "01 Warm");
+    EXPECT_EQ (processor->presetName, "01 Warm");
+    EXPECT_EQ (processor->currentPresetIndex, 1.0f);
+    EXPECT_TRUE (processor->settings->presetModified) << "only a save or a reload clears the mark";
+
+    setFeedback (0.9f);
+    EXPECT_FALSE (choose (1)) << "the processor holds that position already";
+    EXPECT_FLOAT_EQ (feedback(), 0.9f);
+
+    // A locked parameter keeps its value through a load.
+    processor->EFBKParam->locked = true;
+    EXPECT_TRUE (choose (2));
+    EXPECT_FLOAT_EQ (feedback(), 0.9f);
+    EXPECT_EQ (library->loadedPresetName, "Mine");
+    processor->EFBKParam->locked = false;
+
+    // A position outside the list, or a file gone since the list was read: nothing is
+    // applied, but the list moves on.
+    ASSERT_TRUE (presets.getChildFile ("Factory/01 Warm.ovp").deleteFile());
+    for (const int position : { 1, 7 })
+    {
+        SCOPED_TRACE (position);
+        setFeedback (0.5f);
+        EXPECT_TRUE (choose (position));
+        EXPECT_FLOAT_EQ (feedback(), 0.5f);
+        EXPECT_EQ (processor->currentPresetIndex, (float) position);
+        EXPECT_EQ (library->loadedPresetName, "Mine");
+    }
+}
+
+TEST_F (PresetLibraryTest, SaveDialogStartsInTheUserFolder)
+{
+    writePreset ("Factory/01 Warm.ovp", 0.2f);
+    start();
+
+    list.select (0);
+    EXPECT_EQ (library->getSaveDialogStartFile(), presets.getChildFile ("User/01 Warm.ovp"));
+
+    list.select (4);
+    EXPECT_EQ (library->getSaveDialogStartFile(), presets.getChildFile ("User"));
+    EXPECT_FALSE (presets.getChildFile ("User").exists()) << "the plug-in does not create it";
+}
+
+TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("Factory/01 Warm.ovp", 0.2f);
+    presets.getChildFile ("User").createDirectory();
+    start();
+    choose (1);
+
+    setFeedback (0.65f);
+    processor->HQParam->setValueNotifyingHost (1.0f);
+    processor->settings->presetModified = true;
+
+    const auto file = presets.getChildFile ("User/My Sound.ovp");
+    const auto position = library->savePreset (file);
+
+    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Warm", "My Sound" }));
+    EXPECT_EQ (position, 2);
+    EXPECT_EQ (list.currentIndex, 2);
+    EXPECT_EQ (processor->presetName, "My Sound");
+
+    // The document as the plug-in writes preset files: 4 + 15 attributes, no editor size
+    // and no HQ, XML header and CRLF line breaks.
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Hollowtide_Preset "));
+    const auto document = juce::parseXML (text);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (attributeNames (*document),
+               (juce::StringArray { "presetName", "majorVersion", "minorVersion", "revisionVersion", "Power", "Boost",
+                                    "EchoMode", "Blend", "Feedback", "Delay", "ModulationAmount", "TempoSync",
+                                    "StereoMode", "StereoSpread", "Ducking", "DelayExtension", "InputGain",
+                                    "OutputGain", "Mix" }));
+    EXPECT_EQ (document->getStringAttribute ("presetName"), "My Sound");
+    EXPECT_FLOAT_EQ ((float) document->getDoubleAttribute ("Feedback"), 0.65f);
+
+    // The selection then loads the new file, which holds what was playing.
+    EXPECT_TRUE (library->loadSelectedPreset());
+    EXPECT_FLOAT_EQ (feedback(), 0.65f);
+    EXPECT_EQ (library->loadedPresetName, "My Sound");
+}
+
+TEST_F (PresetLibraryTest, OverwritingTheCurrentPresetReloadsNothing)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    const auto warm = writePreset ("Factory/01 Warm.ovp", 0.2f);
+    start();
+    choose (1);
+
+    setFeedback (0.4f);
+    processor->settings->presetModified = true;
+
+    EXPECT_EQ (library->savePreset (warm), 1);
+    EXPECT_FALSE (library->loadSelectedPreset());
+    EXPECT_FLOAT_EQ (feedback(), 0.4f);
+    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_FLOAT_EQ ((float) juce::parseXML (warm)->getDoubleAttribute ("Feedback"), 0.4f);
+}
+
+TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindIt)
+{
+    struct Case
+    {
+        const char* what;
+        int presetsInLibrary;
+        juce::String target; // relative to HOME
+        bool written;
+    };
+
+    const Case cases[] = {
+        { "outside the library", 3, "Elsewhere/Outside.ovp", true },
+        { "outside, with a library of one", 1, "Elsewhere/Outside.ovp", true },
+        { "into a folder that does not exist", 3, "Missing/Folder/Nope.ovp", false },
+        { "without the extension", 3, "Documents/Orvalis/Presets/Hollowtide/User/No Extension", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        home.folder().getChildFile ("Elsewhere").deleteRecursively();
+        home.folder().getChildFile ("Elsewhere").createDirectory();
+        for (int i = 0; i < c.presetsInLibrary; ++i)
+            writePreset ("User/p" + juce::String (i) + ".ovp", 0.1f * (float) (i + 1));
+        start();
+        choose (0);
+        setFeedback (0.77f);
+
+        const auto target = home.folder().getChildFile (c.target);
+        const auto position = library->savePreset (target);
+
+        EXPECT_EQ (target.existsAsFile(), c.written);
+        EXPECT_EQ (position, 1) << "a name the list does not hold falls back to position 1";
+        EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary) << "the list was rebuilt without it";
+
+        // Position 1 is loaded when it exists; with a library of one nothing is.
+        EXPECT_TRUE (library->loadSelectedPreset());
+        EXPECT_FLOAT_EQ (feedback(), c.presetsInLibrary > 1 ? 0.2f : 0.77f);
+    }
+
+    EXPECT_EQ (library->savePreset (juce::File()), -1) << "a cancelled dialog";
+}
+
+TEST_F (PresetLibraryTest, DeletingSelectsThePresetBefore)
+{
+    struct Case
+    {
+        const char* what;
+        int presets, deleted, selected;
+        int loadedFile; // the original number of the file now loaded
+    };
+
+    const Case cases[] = {
+        { "the middle one of five", 5, 2, 1, 1 },
+        { "the first of five: the new last", 5, 0, 3, 4 },
+        { "the last of five", 5, 4, 3, 3 },
+        { "the first of two: the other one, at the same position", 2, 0, 0, 1 },
+        { "the only one", 1, 0, -1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        for (int i = 0; i < c.presets; ++i)
+            writePreset ("User/p" + juce::String (i) + ".ovp", 0.1f * (float) (i + 1));
+        start();
+        choose (c.deleted);
+
+        const auto file = list.getFile (c.deleted);
+        EXPECT_EQ (KP_PresetLibrary::getDeleteQuestion (file),
+                   "Do you want to permanently delete p" + juce::String (c.deleted) + "?");
+
+        const auto position = library->deletePreset (file);
+
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (list.getNumPresets(), c.presets - 1);
+        EXPECT_EQ (position, c.selected);
+
+        if (position >= 0)
+        {
+            EXPECT_EQ (list.currentIndex, position);
+            EXPECT_EQ (list.getName (position), "p" + juce::String (c.loadedFile));
+            EXPECT_TRUE (library->loadSelectedPreset());
+            EXPECT_FLOAT_EQ (feedback(), 0.1f * (float) (c.loadedFile + 1));
+            EXPECT_EQ (library->loadedPresetName, "p" + juce::String (c.loadedFile));
+        }
+    }
+}
+
+TEST_F (PresetLibraryTest, InitPresetRuleAndFailedDeletes)
+{
+    const auto dotted = writePreset ("Factory/00. INIT.ovp", 0.1f);
+    const auto dashed = writePreset ("Factory/00 - INIT.ovp", 0.2f);
+    const auto copy = writePreset ("User/My 00. INIT copy.ovp", 0.3f);
+    const auto lower = writePreset ("User/00. init.ovp", 0.4f);
+    start();
+    ASSERT_EQ (list.getNumPresets(), 4);
+
+    EXPECT_TRUE (KP_PresetLibrary::isDeletionForbidden (dotted));
+    EXPECT_TRUE (KP_PresetLibrary::isDeletionForbidden (copy));
+    EXPECT_FALSE (KP_PresetLibrary::isDeletionForbidden (dashed));
+    EXPECT_FALSE (KP_PresetLibrary::isDeletionForbidden (lower)) << "the rule is case-sensitive";
+
+    list.select (0);
+    EXPECT_EQ (library->deletePreset (dotted), -1);
+    EXPECT_EQ (library->deletePreset (copy), -1);
+    EXPECT_TRUE (dotted.existsAsFile());
+    EXPECT_TRUE (copy.existsAsFile());
+
+    // A file already gone: nothing more happens, the list is not rebuilt.
+    ASSERT_TRUE (lower.deleteFile());
+    EXPECT_EQ (library->deletePreset (lower), -1);
+    EXPECT_EQ (list.getNumPresets(), 4);
+    EXPECT_EQ (library->deletePreset (juce::File()), -1);
+
+    list.select (1);
+    EXPECT_GE (library->deletePreset (dashed), 0);
+    EXPECT_FALSE (dashed.exists());
+}
+
+TEST_F (PresetLibraryTest, ReloadRestoresTheFileAndClearsTheMark)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("Factory/01 Warm.ovp", 0.2f);
+    start();
+    choose (1);
+
+    setFeedback (0.8f);
+    processor->DUCKParam->setValueNotifyingHost (0.6f);
+    processor->DUCKParam->locked = true;
+    processor->settings->presetModified = true;
+    processor->currentPresetIndex = 5.0f;
+    library->loadedPresetName = "something else";
+
+    library->reloadPreset();
+
+    EXPECT_FLOAT_EQ (feedback(), 0.2f);
+    EXPECT_FLOAT_EQ (processor->DUCKParam->getValue(), 0.6f) << "locked";
+    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_EQ (processor->currentPresetIndex, 5.0f) << "untouched";
+    EXPECT_EQ (library->loadedPresetName, "something else") << "untouched";
+}
+
+TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterStartUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files; // path, name in the document
+        int position;
+        bool showsModifiedMark;
+        juce::String loadedName;
+    };
+
+    const Case cases[] = {
+        { "init preset loaded from its sub-folder",
+          { { "Factory/00 - INIT.ovp", "00 - INIT" }, { "A First/Alpha.ovp", "Alpha" } },
+          1, true, "00 - INIT" },
+        { "init preset whose document has no name: the start-up case",
+          { { "Factory/00 - INIT.ovp", "" }, { "A First/Alpha.ovp", "Alpha" } },
+          1, false, "00 - INIT" },
+        { "no init preset at all: position 1",
+          { { "User/a.ovp", "a" }, { "User/b.ovp", "b" }, { "User/c.ovp", "c" } },
+          1, false, "00 - INIT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        for (const auto& [path, name] : c.files)
+            writePreset (path, 0.5f, name);
+        start();
+        processor->settings->presetModified = true;
+
+        const auto selected = library->selectCurrentPreset();
+
+        EXPECT_EQ (selected.position, c.position);
+        EXPECT_EQ (selected.showModifiedMark, c.showsModifiedMark);
+        EXPECT_EQ (list.currentIndex, c.position);
+        EXPECT_EQ (processor->currentPresetIndex, (float) c.position);
+        EXPECT_EQ (library->loadedPresetName, c.loadedName);
+        EXPECT_FALSE (library->loadSelectedPreset()) << "nothing is loaded by the selection";
+    }
+}
+
+TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterAHostRestore)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("Factory/01 Warm.ovp", 0.2f);
+    writePreset ("Factory/02 Cold.ovp", 0.3f);
+
+    // A project saved with "02 Cold" playing, slightly changed.
+    start();
+    choose (2);
+    setFeedback (0.35f);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    // A new instance: the init preset first, then the host restores the project.
+    start();
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (processor->presetName, "02 Cold");
+
+    const auto selected = library->selectCurrentPreset();
+    EXPECT_EQ (selected.position, 2);
+    EXPECT_TRUE (selected.showModifiedMark);
+    EXPECT_EQ (processor->currentPresetIndex, 2.0f);
+    EXPECT_FALSE (library->loadSelectedPreset());
+    EXPECT_FLOAT_EQ (feedback(), 0.35f) << "the project's values stay";
+}
+
+TEST_F (PresetLibraryTest, PresetRenamedOutsideThePlugIn)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("Factory/01 Bright.ovp", 0.2f);
+    writePreset ("Factory/03 Cold.ovp", 0.3f, "02 Warm"); // was "02 Warm.ovp"
+    start();
+
+    // Listed and loaded under its file name; the document keeps the name it was saved with.
+    EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Bright", "03 Cold" }));
+    EXPECT_TRUE (choose (2));
+    EXPECT_FLOAT_EQ (feedback(), 0.3f);
+    EXPECT_EQ (processor->presetName, "02 Warm");
+
+    // The editor opening again looks for that name, does not find it and falls back to
+    // position 1.
+    const auto selected = library->selectCurrentPreset();
+    EXPECT_EQ (selected.position, 1);
+    EXPECT_EQ (processor->currentPresetIndex, 1.0f);
+
+    // Saving it under its new name makes the two agree again.
+    choose (2);
+    EXPECT_EQ (library->savePreset (list.getFile (2)), 2);
+    EXPECT_EQ (library->selectCurrentPreset().position, 2);
+}
