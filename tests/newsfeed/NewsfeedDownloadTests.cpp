@@ -1,4 +1,5 @@
 // The news download against a real HTTP server on 127.0.0.1.
+#include "NewsServer.h"
 #include "TempHome.h"
 
 #include "newsfeed/KP_NewsfeedProcessor.h"
@@ -14,51 +15,6 @@ namespace
 {
 const juce::String credentials = "listener:s3cret!";
 const juce::String tag = "hollowtide";
-
-/** Runs tests/newsfeed/news_server.py with one configured answer. */
-class NewsServer
-{
-public:
-    NewsServer (const juce::File& parent, int status, const juce::String& body, bool hang = false)
-        : folder (parent.getNonexistentChildFile ("news-server", "", false)),
-          log ((folder.createDirectory(), folder.getChildFile ("requests.log")))
-    {
-        const auto bodyFile = folder.getChildFile ("body.json");
-        bodyFile.replaceWithText (body);
-        juce::StringArray args { "python3", HOLLOWTIDE_NEWS_SERVER, log.getFullPathName(), juce::String (status),
-                                 bodyFile.getFullPathName(), "--expect-auth", "Basic " + juce::Base64::toBase64 (credentials) };
-        if (hang)
-            args.add ("--hang");
-
-        if (process.start (args, juce::ChildProcess::wantStdOut))
-        {
-            juce::String line;
-            char c = 0;
-            while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
-                line += c;
-            port = line.getIntValue();
-        }
-    }
-
-    ~NewsServer() { process.kill(); }
-
-    juce::String address() const { return "http://127.0.0.1:" + juce::String (port); }
-
-    std::vector<juce::var> requests() const
-    {
-        std::vector<juce::var> result;
-        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-            if (line.isNotEmpty())
-                result.push_back (juce::JSON::parse (line));
-        return result;
-    }
-
-    int port = 0;
-
-private:
-    juce::File folder, log;
-    juce::ChildProcess process;
-};
 
 class NewsfeedDownloadTest : public ::testing::Test
 {

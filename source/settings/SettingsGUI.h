@@ -1,0 +1,46 @@
+#pragma once
+
+#include "settings/pathSetting.h"
+
+#include <functional>
+
+namespace orvalis
+{
+
+class KP_PluginSettings;
+
+/** The settings window's content: four folders, three switches, "Save" and "Cancel". */
+class SettingsGUI final : public juce::Component, public juce::Button::Listener
+{
+public:
+    explicit SettingsGUI (KP_PluginSettings&);
+    ~SettingsGUI() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    /** Shows the settings' current values, without notification. */
+    void loadFromSettings();
+
+    /** Hides the window that holds this content; set by the window. */
+    std::function<void()> hideWindow;
+    /** Tells the user to restart the host; tests replace it. */
+    std::function<void()> showRestartMessage;
+
+    juce::Label pathsLabel, noteLabel;
+    pathSetting settingsRow { "Settings:" }, presetsRow { "Presets:" }, samplesRow { "Samples:" }, irRow { "IR:" };
+    juce::ToggleButton legacyToggle { "Use Legacy Parameters" };
+    juce::ToggleButton newsfeedToggle { "Disable Newsfeed" };
+    juce::ToggleButton guiSizeToggle { "Save GUI Size" };
+    juce::TextButton saveButton { "Save" }, cancelButton { "Cancel" };
+
+private:
+    void save();
+
+    KP_PluginSettings& settings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsGUI)
+};
+
+} // namespace orvalis

@@ -1,0 +1,99 @@
+// The settings window: folder rows, switches, Save and Cancel, on a real settings file.
+#include "TempHome.h"
+
+#include "settings/KP_PluginSettings.h"
+#include "settings/KP_SettingsWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalis;
+
+namespace
+{
+class SettingsWindowTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    KP_PluginSettings settings { "Hollowtide.ovs" };
+    juce::Component panel;
+    std::unique_ptr<KP_SettingsWindow> window;
+    int restartMessages = 0;
+
+    void SetUp() override
+    {
+        settings.loadSettings();
+        panel.setBounds (100, 100, 700, 600);
+        window = std::make_unique<KP_SettingsWindow> (settings, panel);
+        window->content.showRestartMessage = [this] { ++restartMessages; };
+    }
+
+    juce::String savedAttribute (const char* name)
+    {
+        const auto root = juce::parseXML (juce::File (settings.settingsPath + "Hollowtide.ovs"));
+        return root != nullptr ? root->getStringAttribute (name) : juce::String();
+    }
+};
+} // namespace
+
+TEST_F (SettingsWindowTest, LayoutAndInitialValues)
+{
+    auto& gui = window->content;
+    EXPECT_EQ (gui.getWidth(), 400);
+    EXPECT_EQ (gui.getHeight(), 300);
+    EXPECT_EQ (gui.presetsRow.getPath(), settings.presetsPath);
+    EXPECT_EQ (gui.presetsRow.pathBox.getText(), settings.presetsPath);
+    EXPECT_EQ (gui.saveButton.getBounds(), juce::Rectangle<int> (110, 260, 80, 24));
+    EXPECT_EQ (gui.cancelButton.getBounds(), juce::Rectangle<int> (200, 260, 80, 24));
+    EXPECT_EQ (gui.irRow.getPosition(), juce::Point<int> (0, 170));
+    EXPECT_EQ (gui.presetsRow.browseButton.getBounds(), juce::Rectangle<int> (336, 8, 31, 24));
+    EXPECT_EQ (gui.noteLabel.getText(), "(Please restart the plugin after saving)");
+
+    window->showWindow();
+    EXPECT_TRUE (window->window.isVisible());
+    EXPECT_TRUE (window->window.isAlwaysOnTop());
+    EXPECT_EQ (window->window.getName(), "Settings");
+    window->window.closeButtonPressed();
+    EXPECT_FALSE (window->window.isVisible());
+}
+
+TEST_F (SettingsWindowTest, ChosenFolderIsSavedAndTheRestartMessageShown)
+{
+    const auto chosen = home.folder().getChildFile ("My Presets");
+    chosen.createDirectory();
+    auto& gui = window->content;
+    gui.presetsRow.chooseFolder = [chosen] { return chosen; };
+    gui.guiSizeToggle.setToggleState (true, juce::dontSendNotification);
+
+    window->showWindow();
+    gui.presetsRow.buttonClicked (&gui.presetsRow.browseButton);
+    EXPECT_EQ (gui.presetsRow.pathBox.getText(), chosen.getFullPathName() + "/");
+
+    // Typing into the box does not change what is saved.
+    gui.samplesRow.pathBox.setText ("/typed/by/hand/", false);
+
+    gui.buttonClicked (&gui.saveButton);
+    EXPECT_EQ (savedAttribute ("presetsPath"), chosen.getFullPathName() + "/");
+    EXPECT_EQ (savedAttribute ("samplesPath"), settings.defaultSamplesPath);
+    EXPECT_EQ (savedAttribute ("guiSizeSaved"), "1");
+    EXPECT_FALSE (window->window.isVisible());
+    EXPECT_EQ (restartMessages, 1);
+}
+
+TEST_F (SettingsWindowTest, CancelKeepsTheChoicesButWritesNothing)
+{
+    const auto before = juce::File (settings.settingsPath + "Hollowtide.ovs").loadFileAsString();
+    auto& gui = window->content;
+    gui.presetsRow.chooseFolder = [] { return juce::File(); }; // cancelled dialog
+    gui.presetsRow.buttonClicked (&gui.presetsRow.browseButton);
+    EXPECT_EQ (gui.presetsRow.getPath(), settings.presetsPath);
+
+    window->showWindow();
+    gui.newsfeedToggle.setToggleState (true, juce::dontSendNotification);
+    gui.buttonClicked (&gui.cancelButton);
+    EXPECT_FALSE (window->window.isVisible());
+
+    window->showWindow();
+    EXPECT_TRUE (gui.newsfeedToggle.getToggleState()) << "the toggle still shows the change";
+    EXPECT_EQ (juce::File (settings.settingsPath + "Hollowtide.ovs").loadFileAsString(), before);
+    EXPECT_EQ (restartMessages, 0);
+}
