@@ -137,8 +137,12 @@ TEST_F (EditorTest, MenuClicksOpenTheMenuWithoutMovingTheControl)
         auto* button = dynamic_cast<juce::Button*> (&target);
         const bool toggledBefore = button != nullptr && button->getToggleState();
         const auto centre = target.getLocalBounds().getCentre().toFloat();
+        auto& bound = menuOf (target).getParameter();
         if (slider != nullptr)
-            slider->setValue (0.5, juce::dontSendNotification);
+        {
+            bound.setValueNotifyingHost (0.5f);
+            editor->refreshFromProcessor();
+        }
 
         target.mouseDown (mouseEventAt (target, centre, c.mods, centre));
         // an open menu takes the mouse, so only a knob without one sees the drag
@@ -150,7 +154,7 @@ TEST_F (EditorTest, MenuClicksOpenTheMenuWithoutMovingTheControl)
         EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.opensMenu);
         if (slider != nullptr)
         {
-            EXPECT_EQ (slider->getValue() == 0.5, c.opensMenu);
+            EXPECT_EQ (bound.getValue() == 0.5f, c.opensMenu);
         }
         if (button != nullptr)
         {
