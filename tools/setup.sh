@@ -11,6 +11,8 @@ packages=(
     libpng-dev libjpeg-dev libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    fonts-lato fonts-font-awesome
+    python3-numpy python3-pil
 )
 
 missing=()

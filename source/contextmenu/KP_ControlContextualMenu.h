@@ -45,6 +45,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KP_ControlContextualMenu)
 };
 
+/** The press that opens a control's menu: the right button, or Ctrl with the left button
+    (the framework treats the latter as a menu click on macOS only). */
+inline bool isMenuClick (const juce::ModifierKeys& mods)
+{
+    return mods.isPopupMenu() || (mods.isCtrlDown() && mods.isLeftButtonDown());
+}
+
 /** Serves a pending "Unlock All": when any parameter of the list has unlockAllRequested
     set, clears locked and unlockAllRequested on every one. Message thread. */
 void unlockRequestedParameters (const juce::Array<KP_FloatParameterBase*>& parameters);

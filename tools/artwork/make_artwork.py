@@ -499,24 +499,24 @@ def logo_svg():
                  'M125 44 A81 81 0 1 0 125.01 44 Z"/>')
     parts.append('<path fill="#000000" d="M52 138 C78 104 104 104 125 128 C146 152 172 152 198 118 '
                  'L198 146 C172 180 146 180 125 156 C104 132 78 132 52 166 Z"/>')
-    # letters, stroke-drawn capitals 110 high starting at x = 270
+    # letters, stroke-drawn capitals 110 high starting at x = 255
     s = 'fill="none" stroke="#000000" stroke-width="22" stroke-linejoin="miter" stroke-linecap="butt"'
     y0, y1 = 70, 180
     letters = []
-    x = 270
+    x = 255
     letters.append(f'<ellipse cx="{x + 52}" cy="125" rx="44" ry="44" {s}/>')  # O
-    x += 120
+    x += 112
     letters.append(f'<path {s} d="M{x + 11} {y1} L{x + 11} {y0 + 11} L{x + 50} {y0 + 11} '
                    f'A27 27 0 0 1 {x + 50} {y0 + 65} L{x + 11} {y0 + 65} M{x + 42} {y0 + 65} L{x + 78} {y1}"/>')  # R
-    x += 100
+    x += 96
     letters.append(f'<path {s} d="M{x} {y0} L{x + 42} {y1 - 8} L{x + 84} {y0}"/>')  # V
-    x += 94
+    x += 80
     letters.append(f'<path {s} d="M{x} {y1} L{x + 42} {y0 + 8} L{x + 84} {y1} M{x + 20} {y0 + 78} L{x + 64} {y0 + 78}"/>')  # A
-    x += 104
+    x += 98
     letters.append(f'<path {s} d="M{x + 11} {y0} L{x + 11} {y1 - 11} L{x + 70} {y1 - 11}"/>')  # L
     x += 90
     letters.append(f'<path {s} d="M{x + 11} {y0} L{x + 11} {y1}"/>')  # I
-    x += 42
+    x += 40
     letters.append(f'<path {s} d="M{x + 74} {y0 + 18} C{x + 60} {y0 + 4} {x + 10} {y0 - 2} {x + 10} {y0 + 28} '
                    f'C{x + 10} {y0 + 58} {x + 76} {y0 + 46} {x + 76} {y1 - 30} '
                    f'C{x + 76} {y1 + 2} {x + 18} {y1 - 2} {x + 2} {y1 - 18}"/>')  # S

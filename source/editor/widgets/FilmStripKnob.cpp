@@ -96,7 +96,7 @@ void FilmStripKnob::mouseExit (const juce::MouseEvent& e)
 
 void FilmStripKnob::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() && contextMenuEnabled)
+    if (isMenuClick (e.mods) && contextMenuEnabled)
     {
         if (popup != nullptr)
             popup->setVisible (false);

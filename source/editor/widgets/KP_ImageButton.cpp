@@ -45,7 +45,7 @@ void KP_ImageButton::mouseExit (const juce::MouseEvent& e)
 
 void KP_ImageButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() && contextMenuEnabled && contextMenu != nullptr)
+    if (isMenuClick (e.mods) && contextMenuEnabled && contextMenu != nullptr)
     {
         if (popup != nullptr)
             popup->setVisible (false);
@@ -57,7 +57,7 @@ void KP_ImageButton::mouseDown (const juce::MouseEvent& e)
 
 void KP_ImageButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() && contextMenuEnabled && contextMenu != nullptr)
+    if (isMenuClick (e.mods) && contextMenuEnabled && contextMenu != nullptr)
     {
         if (popup != nullptr)
             popup->setVisible (false);

@@ -1,0 +1,388 @@
+// The main panel at design size: the control table, both directions of every binding,
+// the preset-modified mark, Randomize, film-strip frames, bubbles and keyboard focus.
+#include "EditorTestSupport.h"
+
+#include "editor/PanelAssets.h"
+
+using namespace editortest;
+using namespace orvalis;
+
+namespace
+{
+/** The parameter a control with a context menu is bound to, or an empty ID. */
+juce::String boundParameterId (juce::Component& c)
+{
+    if (auto* knob = dynamic_cast<FilmStripKnob*> (&c))
+        return knob->getContextMenu().getParameter().getParameterID();
+    if (auto* knob = dynamic_cast<KP_ColorKnob*> (&c))
+        return knob->getParameter().getParameterID();
+    if (auto* button = dynamic_cast<KP_ImageButton*> (&c))
+        return button->getContextMenu() != nullptr ? button->getContextMenu()->getParameter().getParameterID() : "";
+    return {};
+}
+
+struct ControlRow
+{
+    const char* name;
+    juce::Rectangle<int> bounds;
+    const char* parameterId; // "" for controls with no context menu
+};
+
+const ControlRow controlTable[] = {
+    { "Plugin BG",          { 99, 90, 1203, 1020 },  "" },
+    { "logoMenu",           { 20, 16, 206, 60 },     "" },
+    { "presetMenu",         { 475, 6, 450, 54 },     "" },
+    { "prevButton",         { 421, 6, 54, 54 },      "" },
+    { "nextButton",         { 925, 6, 54, 54 },      "" },
+    { "saveButton",         { 979, 6, 54, 54 },      "" },
+    { "delButton",          { 1033, 6, 54, 54 },     "" },
+    { "resetButton",        { 367, 6, 54, 54 },      "" },
+    { "randButton",         { 313, 6, 54, 54 },      "" },
+    { "hqButton",           { 259, 4, 54, 54 },      "" },
+    { "pluginVersion",      { 452, 46, 496, 54 },    "" },
+    { "blendSlider",        { 1083, 222, 184, 183 }, "EBLEND" },
+    { "feedbackSlider",     { 1083, 502, 184, 183 }, "EFBK" },
+    { "delaySlider",        { 1083, 801, 184, 183 }, "ETIME" },
+    { "powerLedAnimation",  { 286, 606, 48, 47 },    "" },
+    { "powerSwitch",        { 247, 841, 108, 100 },  "POWER" },
+    { "boostSwitch",        { 574, 89, 218, 82 },    "EBOOST" },
+    { "modeSwitch",         { 1051, 89, 218, 82 },   "EMODE" },
+    { "inputGainLabel",     { 533, 1120, 111, 24 },  "" },
+    { "inputGainKnob",      { 569, 1150, 34, 34 },   "IGAIN" },
+    { "outputGainLabel",    { 644, 1120, 111, 24 },  "" },
+    { "outputGainKnob",     { 680, 1150, 34, 34 },   "OGAIN" },
+    { "mixLabel",           { 755, 1120, 111, 24 },  "" },
+    { "mixKnob",            { 791, 1150, 34, 34 },   "MIX" },
+    { "duckingLabel",       { 952, 1120, 111, 24 },  "" },
+    { "duckingKnob",        { 988, 1150, 34, 34 },   "DUCK" },
+    { "modulationLabel",    { 1080, 1120, 111, 24 }, "" },
+    { "modulationKnob",     { 1116, 1150, 34, 34 },  "EMOD" },
+    { "spreadLabel",        { 1191, 1120, 111, 24 }, "" },
+    { "spreadKnob",         { 1227, 1150, 34, 34 },  "ESPREAD" },
+    { "delayExtLabel",      { 99, 1120, 111, 24 },   "" },
+    { "delayExtButton",     { 136, 1150, 34, 34 },   "" },
+    { "stereoLabel",        { 240, 1120, 111, 24 },  "" },
+    { "stereoButton",       { 277, 1150, 34, 34 },   "" },
+    { "syncLabel",          { 381, 1120, 111, 24 },  "" },
+    { "syncButton",         { 418, 1150, 34, 34 },   "" },
+};
+} // namespace
+
+TEST_F (EditorTest, EveryControlSitsWhereTheDesignSurfacePutsItAndIsBoundToItsParameter)
+{
+    EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (0, 0, 1400, 1200));
+
+    for (const auto& row : controlTable)
+    {
+        SCOPED_TRACE (row.name);
+        auto* c = find (window(), row.name);
+        ASSERT_NE (c, nullptr);
+        EXPECT_EQ (c->getBoundsInParent(), row.bounds);
+        EXPECT_EQ (boundParameterId (*c), juce::String (row.parameterId));
+        EXPECT_TRUE (c->isVisible());
+    }
+
+    // the logo fills its menu's box: 24 % of the drawing's own size, from (20, 16)
+    auto& logo = control<juce::Drawable> ("logo");
+    const auto logoArea = logo.getBoundsInParent();
+    EXPECT_TRUE (juce::Rectangle<int> (15, 10, 225, 70).contains (logoArea)) << logoArea.toString();
+    EXPECT_GT (logoArea.getWidth(), 190);
+
+    const std::pair<const char*, const char*> captions[] = {
+        { "inputGainLabel", "IN" }, { "outputGainLabel", "OUT" }, { "mixLabel", "MIX" },
+        { "duckingLabel", "DUCKING" }, { "modulationLabel", "MOD" }, { "spreadLabel", "SPREAD" },
+        { "delayExtLabel", "DELAY EXT." }, { "stereoLabel", "STEREO" }, { "syncLabel", "SYNC" },
+    };
+    for (auto [name, text] : captions)
+        EXPECT_EQ (control<juce::Label> (name).getText(), juce::String (text)) << name;
+
+    EXPECT_TRUE (control<juce::Label> ("pluginVersion").getText().endsWith (" - v1.1.1"));
+}
+
+TEST_F (EditorTest, DraggingAKnobDrivesItsParameterInsideOneGesture)
+{
+    HostRecorder host;
+    processor->addListener (&host);
+
+    const std::pair<const char*, const char*> knobs[] = {
+        { "blendSlider", "EBLEND" }, { "feedbackSlider", "EFBK" }, { "delaySlider", "ETIME" },
+        { "inputGainKnob", "IGAIN" }, { "outputGainKnob", "OGAIN" }, { "mixKnob", "MIX" },
+        { "duckingKnob", "DUCK" }, { "modulationKnob", "EMOD" }, { "spreadKnob", "ESPREAD" },
+    };
+
+    for (auto [name, id] : knobs)
+    {
+        SCOPED_TRACE (name);
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (0.5f);
+        editor->refreshFromProcessor();
+        host.clear();
+        processor->settings->presetModified = false;
+
+        auto& knob = control<juce::Slider> (name);
+        dragVertically (knob, -40.0f); // up turns it clockwise
+
+        EXPECT_GT (p.getValue(), 0.5f);
+        EXPECT_FLOAT_EQ (p.getValue(), (float) knob.getValue());
+        ASSERT_EQ (host.begun.size(), 1);
+        ASSERT_EQ (host.ended.size(), 1);
+        EXPECT_EQ (host.begun[0], p.getParameterIndex());
+        EXPECT_EQ (host.ended[0], p.getParameterIndex());
+        EXPECT_FALSE (host.changes.isEmpty());
+        EXPECT_TRUE (processor->settings->presetModified);
+    }
+
+    processor->removeListener (&host);
+}
+
+TEST_F (EditorTest, ClickingASwitchTogglesItsParameterAndMarksThePresetModified)
+{
+    HostRecorder host;
+    processor->addListener (&host);
+
+    const std::pair<const char*, const char*> switches[] = {
+        { "powerSwitch", "POWER" }, { "boostSwitch", "EBOOST" }, { "modeSwitch", "EMODE" },
+        { "hqButton", "HQ" }, { "delayExtButton", "EEXT" }, { "stereoButton", "ESTEREO" },
+        { "syncButton", "ESYNC" },
+    };
+
+    for (auto [name, id] : switches)
+    {
+        SCOPED_TRACE (name);
+        auto& p = parameter (id);
+        auto& button = control<juce::Button> (name);
+
+        for (float before : { 0.0f, 1.0f })
+        {
+            p.setValueNotifyingHost (before);
+            editor->refreshFromProcessor();
+            EXPECT_EQ (button.getToggleState(), before > 0.5f);
+            host.clear();
+            processor->settings->presetModified = false;
+            control<juce::ComboBox> ("presetMenu").setText ("Warm Tape", juce::dontSendNotification);
+
+            button.triggerClick();
+            runMessageLoop (30);
+
+            EXPECT_FLOAT_EQ (p.getValue(), 1.0f - before);
+            EXPECT_EQ (host.begun, juce::Array<int> { p.getParameterIndex() });
+            EXPECT_EQ (host.ended, juce::Array<int> { p.getParameterIndex() });
+            EXPECT_TRUE (processor->settings->presetModified);
+            EXPECT_TRUE (control<juce::ComboBox> ("presetMenu").getText().endsWith ("*"));
+
+            // the switch does not toggle itself: its state follows the parameter at the next tick
+            editor->refreshFromProcessor();
+            EXPECT_EQ (button.getToggleState(), before < 0.5f);
+        }
+    }
+
+    processor->removeListener (&host);
+}
+
+TEST_F (EditorTest, HostAutomationReachesEveryControlAtTheNextTickWithoutEchoingBack)
+{
+    HostRecorder host;
+
+    // what a host does: set values from outside the editor
+    parameter ("EBLEND").setValueNotifyingHost (0.0f);
+    parameter ("EFBK").setValueNotifyingHost (0.5f);
+    parameter ("ETIME").setValueNotifyingHost (1.0f);
+    parameter ("MIX").setValueNotifyingHost (0.25f);
+    parameter ("POWER").setValueNotifyingHost (0.0f);
+    parameter ("EBOOST").setValueNotifyingHost (1.0f);
+    parameter ("EMODE").setValueNotifyingHost (1.0f);
+    parameter ("HQ").setValueNotifyingHost (1.0f);
+    parameter ("ESYNC").setValueNotifyingHost (1.0f);
+
+    processor->addListener (&host);
+    runMessageLoop (120); // the editor's own 50 ms timer
+    processor->removeListener (&host);
+
+    EXPECT_TRUE (host.changes.isEmpty()) << "polling must not write parameters back";
+    EXPECT_TRUE (host.begun.isEmpty());
+
+    EXPECT_EQ (control<FilmStripKnob> ("blendSlider").getFrameIndex(), 0);
+    EXPECT_EQ (control<FilmStripKnob> ("feedbackSlider").getFrameIndex(), 63);
+    EXPECT_EQ (control<FilmStripKnob> ("delaySlider").getFrameIndex(), 127);
+    EXPECT_DOUBLE_EQ (control<juce::Slider> ("mixKnob").getValue(), 0.25);
+    EXPECT_EQ (control<KP_Animation> ("powerLedAnimation").getFrameIndex(), 0);
+    EXPECT_FALSE (control<juce::Button> ("powerSwitch").getToggleState());
+    EXPECT_TRUE (control<juce::Button> ("boostSwitch").getToggleState());
+    EXPECT_TRUE (control<juce::Button> ("modeSwitch").getToggleState());
+    EXPECT_TRUE (control<juce::Button> ("hqButton").getToggleState());
+    EXPECT_TRUE (control<juce::Button> ("syncButton").getToggleState());
+    EXPECT_FALSE (control<juce::Button> ("stereoButton").getToggleState());
+    EXPECT_EQ (control<KP_ImageButton> ("modeSwitch").popupText, "Chorus");
+    EXPECT_EQ (control<KP_ImageButton> ("powerSwitch").popupText, "Off");
+
+    parameter ("POWER").setValueNotifyingHost (1.0f);
+    editor->refreshFromProcessor();
+    EXPECT_EQ (control<KP_Animation> ("powerLedAnimation").getFrameIndex(), 1);
+    EXPECT_TRUE (control<juce::Button> ("powerSwitch").getToggleState());
+}
+
+TEST_F (EditorTest, FilmStripFramesAreTruncatedFromTheValue)
+{
+    auto& knob = control<FilmStripKnob> ("blendSlider");
+    EXPECT_EQ (knob.getFrameWidth(), 184);
+    EXPECT_EQ (knob.getFrameHeight(), 183);
+
+    const std::pair<double, int> cases[] = { { 0.0, 0 }, { 0.5, 63 }, { 0.999, 126 }, { 1.0, 127 } };
+    for (auto [value, frame] : cases)
+    {
+        knob.setValue (value, juce::dontSendNotification);
+        EXPECT_EQ (knob.getFrameIndex(), frame) << value;
+    }
+
+    // the frame drawn is that frame of the strip, 1:1 at design size
+    const auto strip = panel::getPicture (panel::Picture::knobStrip);
+    knob.setValue (1.0, juce::dontSendNotification);
+    juce::Image drawn (juce::Image::ARGB, 184, 183, true);
+    {
+        juce::Graphics g (drawn);
+        knob.paintEntireComponent (g, false);
+    }
+    const auto centre = strip.getPixelAt (92, 127 * 183 + 40);
+    EXPECT_EQ (drawn.getPixelAt (92, 40), centre);
+}
+
+TEST_F (EditorTest, SmallKnobCaptionShowsTheValueWhileUsedThenItsName)
+{
+    auto& knob = control<KP_ColorKnob> ("mixKnob");
+    auto& label = control<juce::Label> ("mixLabel");
+    dragVertically (knob, -20.0f);
+    editor->refreshFromProcessor();
+    EXPECT_EQ (label.getText(), parameter ("MIX").getText (parameter ("MIX").getValue(), 2));
+
+    runMessageLoop (450);
+    editor->refreshFromProcessor();
+    EXPECT_EQ (label.getText(), "MIX");
+}
+
+TEST_F (EditorTest, AltClickAndDoubleClickReturnAKnobToItsDefault)
+{
+    auto& p = parameter ("EFBK");
+    auto& knob = control<juce::Slider> ("feedbackSlider");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+
+    p.setValueNotifyingHost (0.8f);
+    editor->refreshFromProcessor();
+    knob.mouseDoubleClick (mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), centre, 2));
+    EXPECT_FLOAT_EQ (p.getValue(), p.getDefaultValue());
+
+    p.setValueNotifyingHost (0.8f);
+    editor->refreshFromProcessor();
+    const auto altLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    knob.mouseDown (mouseEventAt (knob, centre, altLeft, centre));
+    knob.mouseUp (mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::altModifier), centre));
+    EXPECT_FLOAT_EQ (p.getValue(), p.getDefaultValue());
+
+    // Shift with a double click leaves the value alone
+    p.setValueNotifyingHost (0.8f);
+    editor->refreshFromProcessor();
+    const auto shiftLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+    knob.mouseDoubleClick (mouseEventAt (knob, centre, shiftLeft, centre, 2));
+    EXPECT_FLOAT_EQ (p.getValue(), 0.8f);
+}
+
+TEST_F (EditorTest, RandomizeSkipsLockedParametersAndStillAdvancesItsGenerator)
+{
+    auto& feedback = *processor->EFBKParam;
+    auto& delay = *processor->ETIMEParam;
+    feedback.setValueNotifyingHost (0.123f);
+    feedback.locked = true;
+    delay.setValueNotifyingHost (0.456f);
+    delay.randomisable = false;
+    processor->settings->presetModified = false;
+
+    window().getRandom().setSeed (20240611);
+    juce::Random expected (20240611);
+
+    control<juce::Button> ("randButton").triggerClick();
+    runMessageLoop (30);
+
+    for (auto* p : processor->getParameters())
+    {
+        const float draw = expected.nextFloat(); // one draw per parameter, locked or not
+        auto* fp = dynamic_cast<KP_FloatParameterBase*> (p);
+        SCOPED_TRACE (fp->getParameterID().toStdString());
+        if (fp == &feedback)
+            EXPECT_FLOAT_EQ (p->getValue(), 0.123f);
+        else if (fp == &delay)
+            EXPECT_FLOAT_EQ (p->getValue(), 0.456f);
+        else
+            EXPECT_FLOAT_EQ (p->getValue(), draw);
+    }
+    EXPECT_TRUE (processor->settings->presetModified);
+}
+
+TEST_F (EditorTest, PresetBarStepsWrapAtBothEnds)
+{
+    struct Case { int current, count; bool forward; int expected; };
+    const Case cases[] = {
+        { 0, 5, true, 1 }, { 4, 5, true, 0 }, { 0, 0, true, 0 },
+        { 3, 5, false, 2 }, { 0, 5, false, 4 }, { 9, 5, false, 0 }, { 0, 0, false, -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (KP_Plugin_Window::steppedPresetIndex (c.current, c.count, c.forward), c.expected)
+            << c.current << " of " << c.count << (c.forward ? " next" : " previous");
+}
+
+TEST_F (EditorTest, HoverBubblesShowValueAboveSwitchesAndHelpBelowPresetButtons)
+{
+    parameter ("POWER").setValueNotifyingHost (1.0f);
+    editor->refreshFromProcessor();
+
+    auto& footswitch = control<KP_ImageButton> ("powerSwitch");
+    const auto inside = footswitch.getLocalBounds().getCentre().toFloat();
+    footswitch.mouseEnter (mouseEventAt (footswitch, inside, {}, inside));
+    EXPECT_EQ (footswitch.getPopup(), nullptr);
+    runMessageLoop (650);
+    ASSERT_NE (footswitch.getPopup(), nullptr);
+    EXPECT_EQ (footswitch.getPopup()->getText(), "On");
+    EXPECT_LT (footswitch.getPopup()->getBounds().getCentreY(), footswitch.getY());
+    footswitch.mouseExit (mouseEventAt (footswitch, { -5.0f, -5.0f }, {}, inside));
+    EXPECT_EQ (footswitch.getPopup(), nullptr);
+
+    auto& previous = control<KP_TextButton> ("prevButton");
+    previous.mouseEnter (mouseEventAt (previous, { 5.0f, 5.0f }, {}, { 5.0f, 5.0f }));
+    runMessageLoop (650);
+    ASSERT_NE (previous.getPopup(), nullptr);
+    EXPECT_EQ (previous.getPopup()->getText(), "Previous Preset");
+    EXPECT_GT (previous.getPopup()->getBounds().getCentreY(), previous.getBottom());
+    previous.mouseExit (mouseEventAt (previous, { -5.0f, -5.0f }, {}, { 5.0f, 5.0f }));
+    EXPECT_EQ (previous.getPopup(), nullptr);
+
+    // the large knobs show their value at once
+    auto& blend = control<FilmStripKnob> ("blendSlider");
+    blend.mouseEnter (mouseEventAt (blend, { 90.0f, 90.0f }, {}, { 90.0f, 90.0f }));
+    ASSERT_NE (blend.getPopup(), nullptr);
+    EXPECT_TRUE (blend.getPopup()->isVisible());
+    EXPECT_EQ (blend.getPopup()->getText(), parameter ("EBLEND").getText (parameter ("EBLEND").getValue(), 2));
+    blend.mouseExit (mouseEventAt (blend, { -5.0f, -5.0f }, {}, { 90.0f, 90.0f }));
+    EXPECT_FALSE (blend.getPopup()->isVisible());
+}
+
+TEST_F (EditorTest, TheEditorNeverTakesTheHostsKeyboard)
+{
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    runMessageLoop (50);
+
+    for (const auto* name : { "blendSlider", "mixKnob", "boostSwitch", "hqButton", "syncButton", "logoMenu", "presetMenu" })
+    {
+        auto& c = control (name);
+        const auto centre = c.getLocalBounds().getCentre().toFloat();
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        c.mouseDown (mouseEventAt (c, centre, left, centre));
+        c.mouseUp (mouseEventAt (c, centre, {}, centre));
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_FALSE (editor->hasKeyboardFocus (true)) << name;
+        EXPECT_FALSE (c.getWantsKeyboardFocus()) << name;
+    }
+
+    // arrow keys and Return on the logo do nothing
+    auto& logo = control<KP_ComboBox> ("logoMenu");
+    for (auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+        EXPECT_FALSE (logo.keyPressed (juce::KeyPress (key)));
+}
