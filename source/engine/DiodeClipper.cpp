@@ -15,8 +15,11 @@ void DiodeClipper::updateSolveConstants() noexcept
     k = -2.0 * G * R * Is;
     slopeFactor = k / n / Vt;
     qFromOne = 1.0 / n / Vt;
+    inverseNVt = 1.0 / (n * Vt);
     sinhFromOne = std::sinh (qFromOne);
     coshFromOne = std::cosh (qFromOne);
+    firstStepOffset = k * sinhFromOne - 1.0;
+    firstStepScale = 1.0 / (slopeFactor * coshFromOne - 1.0);
 }
 
 void DiodeClipper::setDiode (double newIs, double newN, double newVt, double newR) noexcept

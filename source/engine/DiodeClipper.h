@@ -76,9 +76,15 @@ struct DiodeClipper
         solve starts there). Each is computed exactly as the solve would. */
     double k = 0.0;
     double slopeFactor = 0.0;
+    /** 1 / (n Vt): the output stage multiplies by it where the exact solve divides twice. */
+    double inverseNVt = 0.0;
     double qFromOne = 0.0;
     double sinhFromOne = 0.0;
     double coshFromOne = 1.0;
+    /** The output stage's first step from h = 1.0 as h1 = 1 - (v + firstStepOffset) x
+        firstStepScale: the same step with its constant division turned into a product. */
+    double firstStepOffset = -1.0;
+    double firstStepScale = -1.0;
 
     /** Steps taken by the last solve (kept for tests; the solve itself resets
         iterationCount to 0 before it returns). */
@@ -127,7 +133,7 @@ inline double DiodeClipper::solveOutputStage (double v, double h0) noexcept
 
     for (;;)
     {
-        const double q = h / n / Vt;
+        const double q = h * inverseNVt;
         double sinhQ, coshQ;
         sinhCosh (q, sinhQ, coshQ);
         const double f = k * sinhQ + v - h;
@@ -159,11 +165,9 @@ inline double DiodeClipper::processSample (double x) noexcept
 {
     const double v = (x - state) * G + state;
 
-    // The first step from h = 1.0 uses the stored sinh and cosh; then the solve
-    // continues exactly as solve (v, 1.0) would.
-    const double f = k * sinhFromOne + v - 1.0;
-    const double slope = slopeFactor * coshFromOne - 1.0;
-    const double h1 = 1.0 - f / slope;
+    // The first step from h = 1.0 uses the stored constants; then the solve continues
+    // as solve (v, 1.0) would.
+    const double h1 = 1.0 - (v + firstStepOffset) * firstStepScale;
     double h;
 
     if (std::abs (h1 - 1.0) < 9.999999747378752e-06 || maxIterations < 1)
@@ -204,9 +208,9 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     const double va = (xa - a.state) * a.G + a.state;
     const double vb = (xb - b.state) * b.G + b.state;
 
-    // First steps from h = 1.0, with the stored sinh and cosh.
-    double ha = 1.0 - (a.k * a.sinhFromOne + va - 1.0) / (a.slopeFactor * a.coshFromOne - 1.0);
-    double hb = 1.0 - (b.k * b.sinhFromOne + vb - 1.0) / (b.slopeFactor * b.coshFromOne - 1.0);
+    // First steps from h = 1.0, with the stored constants.
+    double ha = 1.0 - (va + a.firstStepOffset) * a.firstStepScale;
+    double hb = 1.0 - (vb + b.firstStepOffset) * b.firstStepScale;
     bool doneA = std::abs (ha - 1.0) < tolerance || a.maxIterations < 1;
     bool doneB = std::abs (hb - 1.0) < tolerance || b.maxIterations < 1;
     int countA = 1, countB = 1;
@@ -217,7 +221,7 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     {
         if (! doneA)
         {
-            const double q = ha / a.n / a.Vt;
+            const double q = ha * a.inverseNVt;
             double sinhQ, coshQ;
             sinhCosh (q, sinhQ, coshQ);
             const double f = a.k * sinhQ + va - ha;
@@ -240,7 +244,7 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
 
         if (! doneB)
         {
-            const double q = hb / b.n / b.Vt;
+            const double q = hb * b.inverseNVt;
             double sinhQ, coshQ;
             sinhCosh (q, sinhQ, coshQ);
             const double f = b.k * sinhQ + vb - hb;

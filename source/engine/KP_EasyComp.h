@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvalis
 {
@@ -26,6 +27,9 @@ public:
 
     /** One sample: level of the detector, static curve, envelope, gain on the signal. */
     virtual float process (float detector, float signal) noexcept;
+
+    /** The static curve's gain reduction in dB for one detector sample (0 below the knee). */
+    float staticReduction (float detector) const noexcept;
 
     /** Last smoothed reduction in dB (after the maximum-reduction limit). */
     virtual float gainReduction() const noexcept { return lastGainReduction; }
@@ -55,9 +59,58 @@ public:
     float releaseCoef = 0.0f;
     float envelope = 0.0f;
     juce::String name;
+
+private:
+    /** Below this detector magnitude the level lies under the knee, so the reduction is
+        exactly 0 and the logarithm can be skipped. Kept 0.1 % under the knee's start,
+        far more than the logarithm's rounding, for the threshold and knee it was made for. */
+    float quietBelow = 0.0f;
+    float quietThreshold = std::numeric_limits<float>::quiet_NaN();
+    float quietHalfKnee = std::numeric_limits<float>::quiet_NaN();
+    /** The gain last computed and the reduction it was computed for. */
+    float lastD = std::numeric_limits<float>::quiet_NaN();
+    float lastGain = 1.0f;
 };
 
 inline float KP_EasyComp::process (float detector, float signal) noexcept
+{
+    if (threshold != quietThreshold || halfKnee != quietHalfKnee)
+    {
+        quietThreshold = threshold;
+        quietHalfKnee = halfKnee;
+        quietBelow = 0.999f * std::pow (10.0f, (threshold - halfKnee) / 20.0f);
+    }
+
+    float reduction = 0.0f;
+
+    if (! (std::abs (detector) < quietBelow))
+        reduction = staticReduction (detector);
+
+    if (std::isnan (envelope))
+        envelope = 0.0f;
+
+    if (! std::isnan (reduction))
+    {
+        const float coef = reduction > envelope ? attackCoef : releaseCoef;
+        const float next = (float) ((double) reduction * (1.0 - (double) coef) + (double) (envelope * coef));
+        envelope = std::isnan (next) ? 0.0f : next;
+    }
+
+    const float D = std::min (maxReduction, envelope);
+
+    if (D != lastD)
+    {
+        lastD = D;
+        lastGain = decibelsToGain ((makeupGain - D) / 20.0f);
+    }
+
+    const float output = lastGain * signal;
+    lastOutput = output;
+    lastGainReduction = D;
+    return output;
+}
+
+inline float KP_EasyComp::staticReduction (float detector) const noexcept
 {
     float level = -100.0f;
 
@@ -78,24 +131,7 @@ inline float KP_EasyComp::process (float detector, float signal) noexcept
     else
         curve = level + e * over;
 
-    const float reduction = level - curve;
-
-    if (std::isnan (envelope))
-        envelope = 0.0f;
-
-    if (! std::isnan (reduction))
-    {
-        const float coef = reduction > envelope ? attackCoef : releaseCoef;
-        const float next = (float) ((double) reduction * (1.0 - (double) coef) + (double) (envelope * coef));
-        envelope = std::isnan (next) ? 0.0f : next;
-    }
-
-    const float D = std::min (maxReduction, envelope);
-    const float gain = decibelsToGain ((makeupGain - D) / 20.0f);
-    const float output = gain * signal;
-    lastOutput = output;
-    lastGainReduction = D;
-    return output;
+    return level - curve;
 }
 
 } // namespace orvalis

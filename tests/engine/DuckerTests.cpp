@@ -102,3 +102,35 @@ TEST (KP_EasyComp, FastGainStaysWithinItsBoundOfPowf)
     }
     EXPECT_LT (largest, 3.0e-7f);
 }
+
+TEST (KP_EasyComp, QuietDetectorShortcutIsExact)
+{
+    // Skipping the logarithm below the knee must give exactly the reductions the full
+    // static curve gives, for every threshold the Ducking knob can set.
+    for (const float ducking : { 0.01f, 0.3f, 0.5f, 0.77f, 1.0f })
+    {
+        orvalis::KP_EasyComp fast, full;
+        for (auto* c : { &fast, &full })
+        {
+            c->prepare (48000.0);
+            c->threshold = -60.0f * ducking;
+        }
+
+        juce::Random random (17);
+        for (int n = 0; n < 200000; ++n)
+        {
+            // Levels from -110 dB to +6 dB, dense around the knee.
+            const float dB = n % 3 == 0 ? -110.0f + 116.0f * random.nextFloat()
+                                        : full.threshold - 3.0f + 6.0f * random.nextFloat();
+            const float d = (random.nextBool() ? 1.0f : -1.0f) * std::pow (10.0f, dB / 20.0f);
+
+            fast.process (d, 0.5f);
+
+            const float reduction = full.staticReduction (d);
+            const float coef = reduction > full.envelope ? full.attackCoef : full.releaseCoef;
+            full.envelope = (float) ((double) reduction * (1.0 - (double) coef) + (double) (full.envelope * coef));
+
+            ASSERT_EQ (fast.envelope, full.envelope) << "ducking " << ducking << " sample " << n << " level " << dB;
+        }
+    }
+}

@@ -157,10 +157,10 @@ void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& 
                                << (first < a.size() ? a[first] : 0.0f) << " vs " << (first < b.size() ? b[first] : 0.0f);
 }
 
-/** Two shortcuts may move the last bits: the output stage takes sinh and cosh from one
-    exponential, and the ducker's gain is exp (x ln 10) rather than powf (10, x). Neither
-    is inside the feedback loop, so the differences cannot grow; everything else is
-    exact. Reports the largest difference. */
+/** Shortcuts that may move the last bits: the output stage takes sinh and cosh from one
+    exponential and multiplies by 1 / (n Vt) rather than dividing twice, and the ducker's
+    gain is exp (x ln 10) rather than powf (10, x). None is inside the feedback loop, so
+    the differences cannot grow; everything else is exact. Reports the largest difference. */
 void expectWithinOutputStageBound (const std::vector<float>& a, const std::vector<float>& b, float bound)
 {
     ASSERT_EQ (a.size(), b.size());
