@@ -87,14 +87,133 @@ KP_Plugin_Window::KP_Plugin_Window (HollowtideAudioProcessor& p)
 
     createControls();
     buildLogoMenu();
+    connectPresetBar();
     copyParametersToControls();
-    setPresetModifiedShown (processor.settings->presetModified);
     setSize (panel::designWidth, panel::designHeight);
 }
 
 KP_Plugin_Window::~KP_Plugin_Window()
 {
+    saveChooser = nullptr;
+    settingsWindow = nullptr;
     setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void KP_Plugin_Window::connectPresetBar()
+{
+    // The preset menu scans the library and shows the processor's current preset.
+    presetLibrary = std::make_unique<KP_PresetLibrary> (processor, presetMenu->list);
+    presetLibrary->refreshList();
+    presetMenu->selectPosition (0);
+    selectCurrentPreset();
+
+    hooks.presetChosen = [this]
+    {
+        presetLibrary->loadSelectedPreset();
+        loadedPresetName = presetLibrary->loadedPresetName;
+    };
+    hooks.stepPreset = [this] (bool forward)
+    {
+        const auto& list = presetMenu->list;
+        const auto position = forward ? list.getNextPosition() : list.getPreviousPosition();
+        if (position >= 0)
+            presetMenu->selectPosition (position);
+    };
+    hooks.savePreset = [this] { askToSavePreset(); };
+    hooks.deletePreset = [this] { askToDeletePreset(); };
+    hooks.reloadPreset = [this]
+    {
+        presetLibrary->reloadPreset();
+        presetMenu->setPresetModifiedShown (false);
+    };
+    hooks.selectCurrentPreset = [this] { selectCurrentPreset(); };
+
+    // The about overlay lies above every control; the settings window is its own window.
+    aboutOverlay.aboutGUI.versionLabel.setText (KP_AboutGUI::longVersionText(), juce::dontSendNotification);
+    aboutOverlay.aboutGUI.contentBox.setText (KP_AboutGUI::contentText(), juce::dontSendNotification);
+    addChildComponent (aboutOverlay);
+    hooks.showAbout = [this] { aboutOverlay.setVisible (true); aboutOverlay.toFront (false); };
+
+    settingsWindow = std::make_unique<KP_SettingsWindow> (*processor.settings, *this);
+    settingsWindow->window.setLookAndFeel (&lookAndFeel);
+    hooks.showSettings = [this] { settingsWindow->showWindow(); };
+
+    if (processor.newsfeedEnabled)
+    {
+        newsBell = std::make_unique<KP_NewsFeedComponent>();
+        newsBell->setName ("newsBell");
+        newsBell->glyphColour = panel::accent;
+        newsBell->helpParent = this;
+        addAndMakeVisible (*newsBell);
+        hooks.updateNewsBell = [this] { newsBell->updateFromStore (processor.newsfeedProcessor); };
+    }
+}
+
+void KP_Plugin_Window::selectCurrentPreset()
+{
+    const auto current = presetLibrary->selectCurrentPreset();
+    loadedPresetName = presetLibrary->loadedPresetName;
+    presetMenu->list.select (current.position);
+    presetMenu->setText (presetMenu->list.getName (current.position), juce::sendNotificationAsync);
+    if (current.showModifiedMark)
+        presetMenu->setPresetModifiedShown (processor.settings->presetModified);
+}
+
+void KP_Plugin_Window::askToSavePreset()
+{
+    saveChooser = std::make_unique<juce::FileChooser> (KP_PresetLibrary::saveDialogTitle,
+                                                       presetLibrary->getSaveDialogStartFile(),
+                                                       KP_PresetLibrary::saveDialogFilter, true);
+
+    juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis != nullptr)
+                                      safeThis->saveChosenPreset (chooser.getResult());
+                              });
+}
+
+void KP_Plugin_Window::saveChosenPreset (const juce::File& file)
+{
+    const auto position = presetLibrary->savePreset (file);
+    if (position < 0)
+        return;
+
+    presetMenu->selectPosition (position);
+}
+
+void KP_Plugin_Window::askToDeletePreset()
+{
+    const auto file = presetMenu->list.getFile (presetMenu->list.currentIndex);
+    if (file == juce::File())
+        return;
+
+    if (KP_PresetLibrary::isDeletionForbidden (file))
+    {
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                     KP_PresetLibrary::forbiddenTitle,
+                                                     KP_PresetLibrary::forbiddenMessage, this);
+        return;
+    }
+
+    juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
+    juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::NoIcon, KP_PresetLibrary::deleteTitle,
+                                             KP_PresetLibrary::getDeleteQuestion (file), this,
+                                             juce::ModalCallbackFunction::create ([safeThis, file] (int result)
+                                             {
+                                                 if (result != 0 && safeThis != nullptr)
+                                                     safeThis->deleteConfirmedPreset (file);
+                                             }));
+}
+
+void KP_Plugin_Window::deleteConfirmedPreset (const juce::File& file)
+{
+    const auto position = presetLibrary->deletePreset (file);
+    if (position >= 0)
+        presetMenu->selectPosition (position);
 }
 
 //==============================================================================
@@ -123,7 +242,7 @@ void KP_Plugin_Window::createControls()
     logoMenu->addListener (this);
     addAndMakeVisible (*logoMenu);
 
-    presetMenu = std::make_unique<KP_ComboBox> ("presetMenu");
+    presetMenu = std::make_unique<KP_PresetMenu>();
     presetMenu->popupEnabled = false;
     for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
                      juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
@@ -340,6 +459,10 @@ void KP_Plugin_Window::resized()
     randButton->setBounds (resetButton->getX() - side, menuBounds.getY(), side, side);
     hqButton->setBounds (randButton->getX() - side, menuBounds.getY() - 2, side, side);
 
+    if (newsBell != nullptr)
+        newsBell->setBounds (delButton->getRight() - 20, -8, 80, 80);
+    aboutOverlay.setBounds (0, 0, W, panel::designHeight);
+
     prevButton->getButtonLookAndFeel().textFont = panel::iconFont (36.0f);
     nextButton->getButtonLookAndFeel().textFont = panel::iconFont (36.0f);
     saveButton->getButtonLookAndFeel().textFont = panel::iconFont (28.0f);
@@ -512,7 +635,7 @@ void KP_Plugin_Window::markPresetModified()
 
 void KP_Plugin_Window::setPresetModifiedShown (bool modified)
 {
-    presetMenu->setText (processor.presetName + (modified ? "*" : ""), juce::dontSendNotification);
+    presetMenu->setPresetModifiedShown (modified);
 }
 
 void KP_Plugin_Window::comboBoxChanged (juce::ComboBox* box)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KP_NewAboutComponent.h"
 #include "editor/lookandfeel/pluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
 #include "editor/widgets/KP_Animation.h"
@@ -10,6 +11,11 @@
 #include "editor/widgets/KP_ResizableLabel.h"
 #include "editor/widgets/KP_ScaledImage.h"
 #include "editor/widgets/KP_TextButton.h"
+
+#include "newsfeed/KP_NewsFeedComponent.h"
+#include "presets/KP_PresetLibrary.h"
+#include "presets/KP_PresetMenu.h"
+#include "settings/KP_SettingsWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -84,6 +90,19 @@ public:
 
     juce::String loadedPresetName;
 
+    KP_PresetMenu& getPresetMenu() noexcept { return *presetMenu; }
+    KP_PresetLibrary& getPresetLibrary() noexcept { return *presetLibrary; }
+    KP_NewAboutComponent& getAboutOverlay() noexcept { return aboutOverlay; }
+    KP_SettingsWindow& getSettingsWindow() noexcept { return *settingsWindow; }
+    /** The news bell; nullptr when the product has no news feed. */
+    KP_NewsFeedComponent* getNewsBell() noexcept { return newsBell.get(); }
+
+    /** "Save Preset" once the dialog has answered: writes the file and selects it. */
+    void saveChosenPreset (const juce::File& file);
+    /** "Delete Preset" once the user has confirmed: deletes the file and selects the
+        preset before it. */
+    void deleteConfirmedPreset (const juce::File& file);
+
 private:
     struct SmallKnob
     {
@@ -109,6 +128,10 @@ private:
     void toggleParameter (juce::AudioProcessorParameter&);
     KP_FloatParameterBase* parameterForSlider (juce::Slider*) const;
     void askToResetPreset();
+    void connectPresetBar();
+    void askToSavePreset();
+    void askToDeletePreset();
+    void selectCurrentPreset();
 
     HollowtideAudioProcessor& processor;
     pluginLookAndFeel lookAndFeel;
@@ -120,7 +143,9 @@ private:
     std::unique_ptr<KP_ScaledImage> pluginBackground;
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<KP_ComboBox> logoMenu;
-    std::unique_ptr<KP_ComboBox> presetMenu;
+    std::unique_ptr<KP_PresetMenu> presetMenu;
+    std::unique_ptr<KP_PresetLibrary> presetLibrary;
+    std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<KP_TextButton> prevButton, nextButton, saveButton, delButton, resetButton, randButton, hqButton;
     std::unique_ptr<juce::Label> pluginVersion;
     std::unique_ptr<FilmStripKnob> blendSlider, feedbackSlider, delaySlider;
@@ -128,6 +153,9 @@ private:
     std::unique_ptr<KP_ImageButton> powerSwitch, boostSwitch, modeSwitch;
     SmallKnob inputKnob, outputKnob, mixKnob, duckingKnob, modulationKnob, spreadKnob;
     SmallToggle extensionToggle, stereoToggle, syncToggle;
+    std::unique_ptr<KP_NewsFeedComponent> newsBell;
+    std::unique_ptr<KP_SettingsWindow> settingsWindow;
+    KP_NewAboutComponent aboutOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KP_Plugin_Window)
 };
