@@ -1,0 +1,230 @@
+// The preset bar working end to end in an open editor, on a real preset library.
+#include "EditorTestSupport.h"
+
+#include "presets/KP_PresetMenu.h"
+
+using namespace editortest;
+
+namespace
+{
+struct MenuEntry
+{
+    juce::String text;
+    int id = 0;
+    bool ticked = false;
+    int depth = 0;
+    bool isSubMenu = false;
+};
+
+void collect (const juce::PopupMenu& menu, int depth, std::vector<MenuEntry>& entries)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
+        entries.push_back ({ item.text, item.itemID, item.isTicked, depth, item.subMenu != nullptr });
+        if (item.subMenu != nullptr)
+            collect (*item.subMenu, depth + 1, entries);
+    }
+}
+
+/** A library of Factory (00 - INIT, 01 Warm) and User (Mine), then the plug-in and its
+    editor, opened as a host opens them. */
+class PresetBarTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    std::unique_ptr<HollowtideAudioProcessor> processor;
+    std::unique_ptr<HollowtideAudioProcessorEditor> editor;
+
+    void SetUp() override
+    {
+        writePreset ("Factory/00 - INIT.ovp", 0.0f);
+        writePreset ("Factory/01 Warm.ovp", 0.3f);
+        writePreset ("User/Mine.ovp", 0.6f);
+        processor = std::make_unique<HollowtideAudioProcessor>();
+        processor->prepareToPlay (48000.0, 512);
+        open();
+    }
+
+    void TearDown() override
+    {
+        editor = nullptr;
+        processor = nullptr;
+    }
+
+    void open()
+    {
+        editor.reset (dynamic_cast<HollowtideAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+        runMessageLoop (120);
+    }
+
+    juce::File writePreset (const juce::String& relativePath, float feedback)
+    {
+        auto file = home.presetsFolder().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        juce::XmlElement element ("Hollowtide_Preset");
+        element.setAttribute ("presetName", file.getFileNameWithoutExtension());
+        element.setAttribute ("Feedback", (double) feedback);
+        element.writeTo (file, {});
+        return file;
+    }
+
+    orvalis::KP_Plugin_Window& window() { return editor->getWindow(); }
+    orvalis::KP_PresetMenu& menu() { return window().getPresetMenu(); }
+    float feedback() { return processor->getParameterByID ("EFBK")->getValue(); }
+
+    std::vector<MenuEntry> popupEntries()
+    {
+        std::vector<MenuEntry> entries;
+        collect (menu().createPopup(), 0, entries);
+        return entries;
+    }
+
+    void click (const juce::String& buttonName)
+    {
+        auto* button = find<juce::Button> (window(), buttonName);
+        ASSERT_NE (button, nullptr) << buttonName;
+        window().buttonClicked (button);
+        runMessageLoop (60);
+    }
+};
+} // namespace
+
+TEST_F (PresetBarTest, PopupShowsTheLibraryAsNestedMenusWithTheCurrentPresetTicked)
+{
+    EXPECT_EQ (menu().getText(), "00 - INIT") << "right after the plug-in was created";
+
+    const auto entries = popupEntries();
+    ASSERT_EQ (entries.size(), 6u);
+    EXPECT_EQ (entries[0].text, "Factory");
+    EXPECT_TRUE (entries[0].isSubMenu);
+    EXPECT_EQ (entries[1].text, "00 - INIT");
+    EXPECT_EQ (entries[1].id, 1);
+    EXPECT_TRUE (entries[1].ticked);
+    EXPECT_EQ (entries[2].text, "01 Warm");
+    EXPECT_EQ (entries[2].id, 2);
+    EXPECT_FALSE (entries[2].ticked);
+    EXPECT_EQ (entries[3].text, "User");
+    EXPECT_EQ (entries[4].text, "Mine");
+    EXPECT_EQ (entries[4].id, 3);
+    EXPECT_EQ (entries[5].text, "Open presets folder");
+    EXPECT_EQ (entries[5].id, -1);
+
+    // A preset added by hand shows up at the next opening.
+    writePreset ("User/Added.ovp", 0.1f);
+    const auto again = popupEntries();
+    ASSERT_EQ (again.size(), 7u);
+    EXPECT_EQ (again[4].text, "Added");
+
+    // "Open presets folder" opens the library's folder.
+    juce::File opened;
+    menu().openFolder = [&opened] (const juce::File& f) { opened = f; };
+    menu().popupResult (-1);
+    EXPECT_EQ (opened, home.presetsFolder());
+
+    EXPECT_FALSE (menu().keyPressed (juce::KeyPress (juce::KeyPress::downKey))) << "keys never change the preset";
+}
+
+TEST_F (PresetBarTest, ChoosingModifyingAndChoosingAgain)
+{
+    menu().popupResult (2);
+    runMessageLoop (80);
+    EXPECT_EQ (menu().getText(), "01 Warm");
+    EXPECT_FLOAT_EQ (feedback(), 0.3f);
+    EXPECT_EQ (processor->currentPresetIndex, 1.0f);
+    EXPECT_EQ (window().loadedPresetName, "01 Warm");
+
+    // A knob move marks the preset; choosing it again shows the plain name and loads nothing.
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.9f);
+    window().markPresetModified();
+    runMessageLoop (80);
+    EXPECT_EQ (menu().getText(), "01 Warm*");
+
+    menu().popupResult (2);
+    runMessageLoop (80);
+    EXPECT_EQ (menu().getText(), "01 Warm");
+    EXPECT_FLOAT_EQ (feedback(), 0.9f) << "the same position is not reloaded";
+    EXPECT_TRUE (processor->settings->presetModified) << "choosing a preset does not clear the flag";
+
+    // Reset asks (the dialog is the panel's); on OK the file is loaded again and the mark goes.
+    window().hooks.reloadPreset();
+    runMessageLoop (80);
+    EXPECT_FLOAT_EQ (feedback(), 0.3f);
+    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_EQ (menu().getText(), "01 Warm");
+}
+
+TEST_F (PresetBarTest, PreviousAndNextWrapAround)
+{
+    click ("prevButton");
+    EXPECT_EQ (menu().getText(), "Mine") << "before the first comes the last";
+    EXPECT_FLOAT_EQ (feedback(), 0.6f);
+
+    click ("nextButton");
+    EXPECT_EQ (menu().getText(), "00 - INIT");
+    EXPECT_FLOAT_EQ (feedback(), 0.0f);
+
+    click ("nextButton");
+    EXPECT_EQ (menu().getText(), "01 Warm");
+    EXPECT_FLOAT_EQ (feedback(), 0.3f);
+}
+
+TEST_F (PresetBarTest, SaveWritesTheFileAndSelectsIt)
+{
+    EXPECT_EQ (window().getPresetLibrary().getSaveDialogStartFile(),
+               home.presetsFolder().getChildFile ("User/00 - INIT.ovp"));
+
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.45f);
+    window().markPresetModified();
+    const auto file = home.presetsFolder().getChildFile ("User/My Sound.ovp");
+    window().saveChosenPreset (file);
+    runMessageLoop (80);
+
+    ASSERT_TRUE (file.existsAsFile());
+    const auto document = juce::parseXML (file);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getNumAttributes(), 4 + 15);
+    EXPECT_EQ (document->getStringAttribute ("presetName"), "My Sound");
+    EXPECT_EQ (menu().getText(), "My Sound");
+    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_EQ (processor->currentPresetIndex, (float) menu().list.findName ("My Sound"));
+    EXPECT_FLOAT_EQ (feedback(), 0.45f);
+}
+
+TEST_F (PresetBarTest, DeleteSelectsThePresetBeforeAndRefusesTheInitRule)
+{
+    menu().popupResult (3); // Mine
+    runMessageLoop (80);
+    const auto mine = menu().list.getFile (2);
+    window().deleteConfirmedPreset (mine);
+    runMessageLoop (80);
+    EXPECT_FALSE (mine.exists());
+    EXPECT_EQ (menu().getText(), "01 Warm");
+    EXPECT_FLOAT_EQ (feedback(), 0.3f);
+
+    const auto forbidden = writePreset ("Factory/00. INIT.ovp", 0.2f);
+    EXPECT_TRUE (orvalis::KP_PresetLibrary::isDeletionForbidden (forbidden));
+    window().deleteConfirmedPreset (forbidden);
+    EXPECT_TRUE (forbidden.existsAsFile());
+}
+
+TEST_F (PresetBarTest, AHostRestoreJustAfterCreationIsShownWithinOneTick)
+{
+    editor = nullptr;
+    processor = std::make_unique<HollowtideAudioProcessor>();
+    editor.reset (dynamic_cast<HollowtideAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+
+    // The host restores its project right after creating the plug-in and its editor.
+    juce::XmlElement state ("Hollowtide_Preset");
+    state.setAttribute ("presetName", "01 Warm");
+    state.setAttribute ("Feedback", 0.3);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    editor->refreshFromProcessor();
+    runMessageLoop (60);
+    EXPECT_EQ (menu().getText(), "01 Warm");
+}
