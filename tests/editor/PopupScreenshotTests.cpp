@@ -1,0 +1,138 @@
+// Screenshots of what opens from the panel: the preset menu, the settings window, the
+// about box and the news menu, written as PNG files into the build folder's screenshots.
+#include "EditorTestSupport.h"
+#include "NewsServer.h"
+
+#include "presets/KP_PresetMenu.h"
+
+using namespace editortest;
+
+namespace
+{
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (HOLLOWTIDE_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** An open popup menu below root: the panel's look and feel opens menus inside the
+    plug-in window rather than as windows of their own, which some hosts mishandle. */
+juce::Component* findOpenMenu (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->isVisible() && juce::String (typeid (*child).name()).contains ("MenuWindow"))
+            return child;
+        if (auto* found = findOpenMenu (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+class PopupScreenshotTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    std::unique_ptr<HollowtideAudioProcessor> processor;
+    std::unique_ptr<HollowtideAudioProcessorEditor> editor;
+
+    void SetUp() override
+    {
+        for (const auto* name : { "Factory/00 - INIT", "Factory/01 Slapback Room", "Factory/02 Warm Echo",
+                                  "Factory/03 Lush Chorus", "User/My Sound" })
+        {
+            auto file = home.presetsFolder().getChildFile (juce::String (name) + ".ovp");
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText ("<Hollowtide_Preset presetName=\"" + file.getFileNameWithoutExtension() + "\"/>");
+        }
+    }
+
+    void open()
+    {
+        processor = std::make_unique<HollowtideAudioProcessor>();
+        editor.reset (dynamic_cast<HollowtideAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (40, 40);
+        editor->setVisible (true);
+
+        // In a DAW the host's window is the active one; here nothing is, and JUCE closes
+        // menus at once in an application that is not active.
+        if (auto* peer = editor->getPeer())
+            peer->grabFocus();
+        runMessageLoop (150);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoop (50);
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor = nullptr;
+        processor = nullptr;
+    }
+};
+} // namespace
+
+TEST_F (PopupScreenshotTest, PresetMenuOpen)
+{
+    open();
+    editor->getWindow().getPresetMenu().showPopup();
+    runMessageLoop (200);
+
+    auto* popup = findOpenMenu (*editor);
+    ASSERT_NE (popup, nullptr);
+    EXPECT_GT (popup->getHeight(), 60);
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "preset-menu.png");
+}
+
+TEST_F (PopupScreenshotTest, SettingsWindow)
+{
+    open();
+    editor->getWindow().handleLogoMenuItem (5); // "Settings"
+    runMessageLoop (100);
+    auto& window = editor->getWindow().getSettingsWindow().window;
+    ASSERT_TRUE (window.isVisible());
+    writePng (window.createComponentSnapshot (window.getLocalBounds()), "settings-window.png");
+}
+
+TEST_F (PopupScreenshotTest, AboutBox)
+{
+    open();
+    editor->getWindow().handleLogoMenuItem (4); // "About"
+    runMessageLoop (60);
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "about-box.png");
+}
+
+TEST_F (PopupScreenshotTest, NewsMenuWithABadge)
+{
+    const char* items = R"([
+      { "id": 3, "title": "Hollowtide 1.2: tap tempo", "url": "https://orvalis.example/3", "tags": "hollowtide" },
+      { "id": 2, "title": "Winter sale: 30 % off", "url": "https://orvalis.example/2", "tags": "news" },
+      { "id": 1, "title": "Ten tricks with a BBD delay", "url": "https://orvalis.example/1", "tags": "news" }
+    ])";
+    NewsServer server (home.folder(), 200, items);
+    writeNewsServiceFile (home.settingsFolder(), server.address());
+    open();
+
+    // Let the download finish and the panel's timer feed the bell.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! processor->newsfeedProcessor.newDataReady && juce::Time::getMillisecondCounter() < end)
+        runMessageLoop (50);
+    runMessageLoop (150);
+
+    auto* bell = editor->getWindow().getNewsBell();
+    ASSERT_NE (bell, nullptr);
+    EXPECT_EQ (bell->badge.count, 3);
+
+    bell->openLink = [] (const juce::String&) { return true; };
+    bell->showNewsMenu();
+    runMessageLoop (200);
+    ASSERT_NE (findOpenMenu (*editor), nullptr);
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "news-menu.png");
+}
