@@ -37,7 +37,9 @@ public:
 
     void write (float x) noexcept
     {
-        const int j = writeIndex % size;
+        // writeIndex only ever runs from 0 to size, so this is writeIndex mod size
+        // without a division on every sample.
+        const int j = writeIndex >= size ? writeIndex - size : writeIndex;
         ring[(std::size_t) j] = x;
         writeIndex = j + 1;
     }
@@ -47,6 +49,13 @@ public:
 private:
     int wrap (int i) const noexcept
     {
+        // The taps lie within one ring length of [0, size): no division needed then.
+        if (i >= 0 && i < size)
+            return i;
+        if (i < 0 && i >= -size)
+            return i + size;
+        if (i >= size && i < 2 * size)
+            return i - size;
         i %= size;
         return i < 0 ? i + size : i;
     }
