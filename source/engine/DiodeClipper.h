@@ -57,6 +57,11 @@ struct DiodeClipper
         tests check against the exact solve. The tables keep the exact solve. */
     inline double solveOutputStage (double v, double h0) noexcept;
 
+    /** The Newton iteration both solves share; the output stage's version takes its
+        sinh and cosh from one exponential. */
+    template <bool outputStage>
+    inline double newtonSolve (double v, double h0) noexcept;
+
     /** sinh (q) and cosh (q) from one exponential: with e = exp (q - ln 2),
         sinh = e - 1/(4e) and cosh = e + 1/(4e), which overflow where the library's do. */
     static inline void sinhCosh (double q, double& s, double& c) noexcept
@@ -93,49 +98,28 @@ struct DiodeClipper
 
 //==============================================================================
 
-inline double DiodeClipper::solve (double v, double h0) noexcept
+template <bool outputStage>
+inline double DiodeClipper::newtonSolve (double v, double h0) noexcept
 {
     double h = h0;
     double hNew;
 
     for (;;)
     {
-        const double q = h / n / Vt;
-        const double f = k * std::sinh (q) + v - h;
-        const double slope = slopeFactor * std::cosh (q) - 1.0;
-        hNew = h - f / slope;
+        double q, sinhQ, coshQ;
 
-        if (std::abs (hNew - h) < 9.999999747378752e-06)
+        if constexpr (outputStage)
         {
-            lastSolveSteps = iterationCount + 1;
-            break;
+            q = h * inverseNVt;
+            sinhCosh (q, sinhQ, coshQ);
+        }
+        else
+        {
+            q = h / n / Vt;
+            sinhQ = std::sinh (q);
+            coshQ = std::cosh (q);
         }
 
-        ++iterationCount;
-
-        if (iterationCount > maxIterations)
-        {
-            lastSolveSteps = iterationCount;
-            break;
-        }
-
-        h = hNew;
-    }
-
-    iterationCount = 0;
-    return hNew;
-}
-
-inline double DiodeClipper::solveOutputStage (double v, double h0) noexcept
-{
-    double h = h0;
-    double hNew;
-
-    for (;;)
-    {
-        const double q = h * inverseNVt;
-        double sinhQ, coshQ;
-        sinhCosh (q, sinhQ, coshQ);
         const double f = k * sinhQ + v - h;
         const double slope = slopeFactor * coshQ - 1.0;
         hNew = h - f / slope;
@@ -159,6 +143,16 @@ inline double DiodeClipper::solveOutputStage (double v, double h0) noexcept
 
     iterationCount = 0;
     return hNew;
+}
+
+inline double DiodeClipper::solve (double v, double h0) noexcept
+{
+    return newtonSolve<false> (v, h0);
+}
+
+inline double DiodeClipper::solveOutputStage (double v, double h0) noexcept
+{
+    return newtonSolve<true> (v, h0);
 }
 
 inline double DiodeClipper::processSample (double x) noexcept

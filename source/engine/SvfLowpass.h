@@ -102,17 +102,7 @@ struct SvfLowpass
         if (mode == -1)
             return x;
 
-        const double d = x - ic2eq;
-        double b = a1 * ic1eq + a2 * d;
-        double l = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0 * b - ic1eq;
-        ic2eq = 2.0 * l - ic2eq;
-        b = flush (b);
-        l = flush (l);
-        ic1eq = flush (ic1eq);
-        ic2eq = flush (ic2eq);
-        lastBand = b;
-        lastLow = l;
-        return m0 * x + m1 * b + m2 * l;
+        const double l = processLowpass (x);
+        return m0 * x + m1 * lastBand + m2 * l;
     }
 };
