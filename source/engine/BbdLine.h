@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BbdChipSpec.h"
+#include "engine/BbdChipTable.h"
 #include "engine/DitherNoise.h"
 #include "engine/OnePoleLowpass.h"
 #include "engine/OnePoleSmoother.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BbdChipSpec.h"
+#include "engine/BbdChipTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The chip table and the BBD line: levels, ranges, clock-tracking cutoff,
 // delay glide, read position, quantisation and the dither source.
 
-#include "engine/BbdChipSpec.h"
+#include "engine/BbdChipTable.h"
 #include "engine/BbdLine.h"
 #include "engine/DitherNoise.h"
 #include "engine/FcMax.h"

@@ -1,6 +1,6 @@
 // Filters, smoother, diode clipper and saturation stages.
 
-#include "engine/BbdChipSpec.h"
+#include "engine/BbdChipTable.h"
 #include "engine/DiodeClipper.h"
 #include "engine/FcMax.h"
 #include "engine/OnePoleLowpass.h"

@@ -10,7 +10,7 @@
 // Shared constant data (chip table, diode sets, LFO waveform, fcMax) comes from
 // the engine headers; everything that computes is repeated here.
 
-#include "engine/BbdChipSpec.h"
+#include "engine/BbdChipTable.h"
 #include "engine/EngineParameters.h"
 #include "engine/FcMax.h"
 #include "engine/LfoTable.h"

@@ -78,17 +78,17 @@ def environment(n):
     return box + sky - floor
 
 
-def shade(height, albedo, spec, shininess, metal, ambient=0.30):
-    """Lit colour per pixel. albedo (h, w, 3); spec, shininess, metal may be scalars or
+def shade(height, albedo, specular, shininess, metal, ambient=0.30):
+    """Lit colour per pixel. albedo (h, w, 3); specular, shininess, metal may be scalars or
     per-pixel arrays. metal mixes in the environment reflection tinted by the albedo."""
     n = normals(height)
     ndl = np.clip(n @ LIGHT, 0.0, 1.0)
     ndh = np.clip(n @ HALF, 0.0, 1.0)
-    spec = np.broadcast_to(spec, height.shape)
+    specular = np.broadcast_to(specular, height.shape)
     shininess = np.broadcast_to(shininess, height.shape)
     metal = np.broadcast_to(metal, height.shape)
     diffuse = albedo * (ambient + (1.0 - ambient) * ndl)[..., None]
-    highlight = (spec * ndh ** shininess)[..., None]
+    highlight = (specular * ndh ** shininess)[..., None]
     env = environment(n)[..., None] * albedo
     colour = diffuse * (1 - metal[..., None]) + env * metal[..., None] + highlight
     return colour
@@ -186,7 +186,7 @@ def render_background(out):
     height = mott * 18 + grain * 0.9 + streak * 2.0
     albedo = np.dstack([0.105 + 0.03 * mott, 0.108 + 0.03 * mott, 0.118 + 0.03 * mott])
     albedo *= (0.92 + 0.16 * grain)[..., None]
-    rgb = shade(height, albedo, spec=0.035, shininess=12, metal=0.0, ambient=0.55)
+    rgb = shade(height, albedo, specular=0.035, shininess=12, metal=0.0, ambient=0.55)
     # vignette and a pool of light where the pedal stands
     d = np.hypot((xx - w * 0.45) / (w * 0.75), (yy - h * 0.48) / (h * 0.75))
     rgb *= (1.08 - 0.55 * d ** 2)[..., None]
@@ -269,7 +269,7 @@ def render_faceplate(out):
 
     albedo = albedo * (1 - ink[..., None]) + INK * ink[..., None]
     height = height + ink * 0.35 * SS  # silk-screen ink stands a little proud
-    spec = 0.10 + 0.10 * ink
+    specular = 0.10 + 0.10 * ink
     shin = 18 + 20 * ink
 
     # four corner screws: domed Phillips heads in bright zinc
@@ -284,7 +284,7 @@ def render_faceplate(out):
         height = height + (dome + ringwell) * SS
         screw_metal = np.maximum(screw_metal, inside.astype(np.float32))
     albedo = albedo * (1 - screw_metal[..., None]) + np.array([0.62, 0.62, 0.64]) * screw_metal[..., None]
-    spec = spec + 0.5 * screw_metal
+    specular = specular + 0.5 * screw_metal
     shin = shin + 40 * screw_metal
 
     # counter-sunk rings where the knob shafts come through
@@ -292,7 +292,7 @@ def render_faceplate(out):
         r = np.hypot(xx - cx, yy - cy)
         height = height - np.exp(-((r - 76) / 3.0) ** 2) * 1.2 * SS
 
-    rgb = shade(height, albedo, spec=spec, shininess=shin, metal=screw_metal * 0.85, ambient=0.34)
+    rgb = shade(height, albedo, specular=specular, shininess=shin, metal=screw_metal * 0.85, ambient=0.34)
     # a soft sheen across the top face, as a large window would leave on powder coat
     sheen = np.exp(-(((xx - 330) / 620) ** 2 + ((yy - 210) / 420) ** 2)) * 0.05
     rgb += sheen[..., None] * (1 - screw_metal[..., None])
@@ -335,9 +335,9 @@ def render_knob_frame(rotation, size=(184, 183)):
     albedo = albedo * (1 - cap[..., None]) + np.array([0.70, 0.71, 0.73]) * cap[..., None]
     albedo = albedo * (1 - pointer[..., None]) + INK * pointer[..., None]
     metal = cap * (1 - pointer) * 0.8
-    spec = 0.28 + 0.3 * cap
+    specular = 0.28 + 0.3 * cap
     shin = 30 + 50 * cap
-    rgb = shade(height * SS, albedo, spec=spec, shininess=shin, metal=metal, ambient=0.28)
+    rgb = shade(height * SS, albedo, specular=specular, shininess=shin, metal=metal, ambient=0.28)
 
     body = 1 - smoothstep(R - 0.7, R + 0.7, r)
     # the knob's own shadow on the faceplate, thrown down-right and softened
@@ -374,9 +374,9 @@ def render_led_frame(lit):
     lens_colour = np.array([1.0, 0.10, 0.06]) if lit else np.array([0.30, 0.03, 0.03])
     albedo[lens] = lens_colour
     metal = bezel.astype(np.float32) * 0.9
-    spec = np.where(lens, 0.9, 0.5)
+    specular = np.where(lens, 0.9, 0.5)
     shin = np.where(lens, 90, 60)
-    rgb = shade(height * SS, albedo, spec=spec, shininess=shin, metal=metal, ambient=0.3)
+    rgb = shade(height * SS, albedo, specular=specular, shininess=shin, metal=metal, ambient=0.3)
     body = 1 - smoothstep(15.6, 16.4, r)
     shadow = (1 - smoothstep(12, 19, np.hypot(xx - cx - 2.5, yy - cy - 3))) * 0.55
     alpha = body + (1 - body) * shadow
@@ -432,9 +432,9 @@ def render_slide_switch(on, edge_colour, edge_metal, name, out):
     albedo[rim] = edge_colour
     albedo = albedo * (1 - lever_in[..., None]) + np.array([0.10, 0.10, 0.105]) * lever_in[..., None]
     metal = np.where(rim, edge_metal, 0.35) * (1 - lever_in)
-    spec = 0.25 + 0.25 * rim
+    specular = 0.25 + 0.25 * rim
     shin = 40
-    rgb = shade(height * SS, albedo, spec=spec, shininess=shin, metal=metal, ambient=0.3)
+    rgb = shade(height * SS, albedo, specular=specular, shininess=shin, metal=metal, ambient=0.3)
     body = 1 - smoothstep(-0.6, 0.6, plate)
     shadow_sdf = rounded_rect_sdf(xx, yy, 8, 9, fw - 1, fh - 1, 16)
     shadow = (1 - smoothstep(-4, 5, shadow_sdf)) * 0.6
@@ -477,7 +477,7 @@ def render_footswitch(pressed, out):
     if pressed:
         albedo[shaft] = [0.70, 0.70, 0.72]
     metal = np.where(nut | washer | ring | shaft, 0.92, 0)
-    rgb = shade(height * SS, albedo, spec=0.55, shininess=80, metal=metal, ambient=0.3)
+    rgb = shade(height * SS, albedo, specular=0.55, shininess=80, metal=metal, ambient=0.3)
     body = (1 - smoothstep(40.4, 41.6, hexd))
     shadow = (1 - smoothstep(34, 50, np.hypot(dx - 4, dy - 5) * np.cos(sector) ** 0.2)) * 0.6
     alpha = body + (1 - body) * shadow
