@@ -384,3 +384,35 @@ TEST_P (HostedPlugin, HostileStateBlocksNeverHurt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
+/** The shipped binary's editor, opened by the host in a window of its own: it comes up at
+    its default size with its artwork and closes cleanly, twice. */
+class HostedEditor : public HostedPlugin {};
+
+TEST_P (HostedEditor, OpensAndClosesInAHostWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (tools/test.sh starts Xvfb)";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+        EXPECT_EQ (editor->getWidth(), 700);
+        EXPECT_EQ (editor->getHeight(), 600);
+        EXPECT_TRUE (processesSanely (*instance, 2)) << "audio keeps running while the editor is open";
+
+        editor = nullptr;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (Format::vst3, Format::lv2), formatName);
