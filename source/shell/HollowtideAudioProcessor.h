@@ -134,7 +134,6 @@ private:
     void publishDelayText() noexcept;
 
     // Host position of the current block. A transport that never reports keeps these.
-    double hostBpm = 120.0;
     int hostTempo = 120;
     int lastNumerator = 4, lastDenominator = 4;
     double lastTempo = 0.0;
@@ -156,18 +155,18 @@ private:
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
 
+    // Values the Delay text reads from other threads.
+    std::atomic<bool> tempoSyncDisplayed { false };
+    std::atomic<int> syncIndexDisplayed { 0 };
+    std::atomic<float> nominalTimeDisplayed { 0.01f };
+
+    void startNewsfeed();
+
 public:
     /** The news store and its download thread. Declared last so that it goes first when
         the processor is destroyed: its thread must stop before anything else goes. */
     orvalis::KP_NewsfeedProcessor newsfeedProcessor;
 
 private:
-    void startNewsfeed();
-
-    // Values the Delay text reads from other threads.
-    std::atomic<bool> tempoSyncDisplayed { false };
-    std::atomic<int> syncIndexDisplayed { 0 };
-    std::atomic<float> nominalTimeDisplayed { 0.01f };
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollowtideAudioProcessor)
 };

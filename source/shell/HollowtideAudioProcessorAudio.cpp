@@ -153,8 +153,7 @@ void HollowtideAudioProcessor::readPlayHead()
     // A tempo below 1 bpm would make a synced delay infinite: keep the last valid one.
     if (bpm >= 1.0 && bpm < 1.0e6)
         lastValidBpm = bpm;
-    hostBpm = lastValidBpm;
-    hostTempo = (int) hostBpm;
+    hostTempo = (int) lastValidBpm;
 
     if (tempoSyncOn)
     {
