@@ -136,7 +136,6 @@ void KP_Plugin_Window::connectPresetBar()
     hooks.showAbout = [this] { aboutOverlay.setVisible (true); aboutOverlay.toFront (false); };
 
     settingsWindow = std::make_unique<KP_SettingsWindow> (*processor.settings, *this);
-    settingsWindow->window.setLookAndFeel (&lookAndFeel);
     hooks.showSettings = [this] { settingsWindow->showWindow(); };
 
     if (processor.newsfeedEnabled)
