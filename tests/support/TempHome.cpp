@@ -10,8 +10,14 @@ TempHome::TempHome()
         hadHome = true;
     }
 
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("hollowtide-home-", "", false);
+    // mkdtemp picks and creates the folder in one step: test processes run in parallel,
+    // and two of them must never share (and delete) one HOME.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("hollowtide-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) != nullptr)
+        home = juce::File (pattern);
+    else
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("hollowtide-home-", "", false);
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_DOCUMENTS_DIR");
