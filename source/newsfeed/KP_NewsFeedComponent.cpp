@@ -26,33 +26,6 @@ void notificationIcon::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-newsHelpPopupDisplayComponent::newsHelpPopupDisplayComponent (KP_NewsFeedComponent& o, juce::Font f)
-    : owner (o), font (f)
-{
-    setAlwaysOnTop (true);
-    setAllowedPlacement (juce::BubbleComponent::below);
-    setLookAndFeel (&owner.getLookAndFeel());
-}
-
-void newsHelpPopupDisplayComponent::setText (const juce::String& newText)
-{
-    text = newText;
-}
-
-void newsHelpPopupDisplayComponent::getContentSize (int& width, int& height)
-{
-    width = font.getStringWidth (text) + 18;
-    height = (int) (font.getHeight() * 1.6f);
-}
-
-void newsHelpPopupDisplayComponent::paintContent (juce::Graphics& g, int width, int height)
-{
-    g.setFont (font);
-    g.setColour (owner.findColour (juce::TooltipWindow::textColourId));
-    g.drawFittedText (text, 0, 0, width, height, juce::Justification::centred, 1);
-}
-
-//==============================================================================
 KP_NewsFeedComponent::KP_NewsFeedComponent()
     : openLink ([] (const juce::String& url) { return KP_NewsfeedProcessor::openLink (url); })
 {
@@ -197,19 +170,7 @@ void KP_NewsFeedComponent::timerCallback()
 {
     if (timerPurpose == TimerPurpose::hover && helpEnabled)
     {
-        auto bubble = std::make_unique<newsHelpPopupDisplayComponent> (
-            *this, juce::Font (smallText ? 12.0f : 24.0f, juce::Font::plain));
-
-        if (helpParent != nullptr)
-            helpParent->addChildComponent (*bubble);
-        else
-            bubble->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
-
-        bubble->setText (helpText);
-        bubble->setPosition (this, 15, 10);
-        bubble->setVisible (true);
-        bubble->repaint();
-        helpBubble = std::move (bubble);
+        helpBubble = KP_PopupBubble::showHelpBelow (*this, helpText, smallText, helpParent);
     }
     else if (timerPurpose == TimerPurpose::seen)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/widgets/KP_PopupBubble.h"
 #include "newsfeed/NewsItem.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,26 +21,9 @@ public:
     int count = 0;
 };
 
-class KP_NewsFeedComponent;
-
-/** The "News" help bubble that appears when the pointer rests on the bell. */
-class newsHelpPopupDisplayComponent final : public juce::BubbleComponent, private juce::Timer
-{
-public:
-    newsHelpPopupDisplayComponent (KP_NewsFeedComponent& owner, juce::Font font);
-
-    void setText (const juce::String&);
-    juce::String getText() const { return text; }
-
-private:
-    void getContentSize (int& width, int& height) override;
-    void paintContent (juce::Graphics&, int width, int height) override;
-    void timerCallback() override {}
-
-    KP_NewsFeedComponent& owner;
-    juce::Font font;
-    juce::String text;
-};
+/** The "News" help bubble that appears when the pointer rests on the bell: the panel's
+    shared hover bubble. */
+using newsHelpPopupDisplayComponent = KP_PopupBubble;
 
 /** The bell in the panel's top right corner: a badge with the unread count, a "News"
     bubble on hover, and a menu of the news items whose links open in the browser (web

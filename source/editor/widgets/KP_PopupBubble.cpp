@@ -27,6 +27,23 @@ void KP_PopupBubble::pointAtOwner()
     setPosition (&owner, 15, 10);
 }
 
+std::unique_ptr<KP_PopupBubble> KP_PopupBubble::showHelpBelow (juce::Component& owner, const juce::String& text,
+                                                               bool smallFont, juce::Component* parent)
+{
+    auto bubble = std::make_unique<KP_PopupBubble> (owner, juce::Font (smallFont ? 12.0f : 24.0f),
+                                                    juce::BubbleComponent::below);
+    if (parent != nullptr)
+        parent->addChildComponent (*bubble);
+    else
+        bubble->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+    bubble->setVisible (true);
+    bubble->setText (text);
+    bubble->pointAtOwner();
+    bubble->repaint();
+    return bubble;
+}
+
 void KP_PopupBubble::getContentSize (int& width, int& height)
 {
     width = juce::roundToInt (std::ceil (font.getStringWidthFloat (text))) + 18;

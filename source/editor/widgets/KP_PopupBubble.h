@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace orvalis
 {
 
@@ -16,6 +18,11 @@ public:
     const juce::String& getText() const noexcept { return text; }
     /** Points the bubble at its owner (15 pixels away, arrow length 10). */
     void pointAtOwner();
+
+    /** The help bubble a widget shows below itself after the mouse rested on it: plain
+        text at 24 pixels (12 when small), added to parent, or to the desktop without one. */
+    static std::unique_ptr<KP_PopupBubble> showHelpBelow (juce::Component& owner, const juce::String& text,
+                                                          bool smallFont, juce::Component* parent);
 
     void getContentSize (int& width, int& height) override;
     void paintContent (juce::Graphics&, int width, int height) override;

@@ -97,16 +97,7 @@ void KP_TextButton::timerCallback()
 {
     if (popupEnabled)
     {
-        helpPopup = std::make_unique<KP_PopupBubble> (*this, juce::Font (smallHelpFont ? 12.0f : 24.0f),
-                                                      juce::BubbleComponent::below);
-        if (popupParent != nullptr)
-            popupParent->addChildComponent (*helpPopup);
-        else
-            helpPopup->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
-        helpPopup->setVisible (true);
-        helpPopup->setText (helpText);
-        helpPopup->pointAtOwner();
-        helpPopup->repaint();
+        helpPopup = KP_PopupBubble::showHelpBelow (*this, helpText, smallHelpFont, popupParent);
     }
     stopTimer();
 }
