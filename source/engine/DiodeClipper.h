@@ -62,14 +62,26 @@ struct DiodeClipper
     template <bool outputStage>
     inline double newtonSolve (double v, double h0) noexcept;
 
-    /** sinh (q) and cosh (q) from one exponential: with e = exp (q - ln 2),
-        sinh = e - 1/(4e) and cosh = e + 1/(4e), which overflow where the library's do. */
-    static inline void sinhCosh (double q, double& s, double& c) noexcept
+    /** One Newton step of the output stage from h. sinh and cosh of q = h / (n Vt) are
+        taken from one exponential, e = exp (q - ln 2), as e - 1/(4e) and e + 1/(4e); the
+        step f / slope is then multiplied through by e, so one division remains. Within a
+        tested bound of the exact step; overflows where the library's sinh does. */
+    inline double outputStageStep (double h, double v) const noexcept
     {
-        const double e = std::exp (q - 0.69314718055994530942);
+        const double e = std::exp (h * inverseNVt - 0.69314718055994530942);
+
+        // e squared would overflow for |h| beyond about 22; there the step keeps its two
+        // divisions, which reach infinity exactly where the library's sinh does.
+        if (e < 1.0e150 && e > 1.0e-150)
+        {
+            const double e2 = e * e;
+            return h - (k * (e2 - 0.25) + (v - h) * e) / (slopeFactor * (e2 + 0.25) - e);
+        }
+
         const double quarterInverse = 0.25 / e;
-        s = e - quarterInverse;
-        c = e + quarterInverse;
+        const double f = k * (e - quarterInverse) + v - h;
+        const double slope = slopeFactor * (e + quarterInverse) - 1.0;
+        return h - f / slope;
     }
 
     /** Recomputes the solve's constants; configure and setDiode call it. Call it
@@ -106,23 +118,17 @@ inline double DiodeClipper::newtonSolve (double v, double h0) noexcept
 
     for (;;)
     {
-        double q, sinhQ, coshQ;
-
         if constexpr (outputStage)
         {
-            q = h * inverseNVt;
-            sinhCosh (q, sinhQ, coshQ);
+            hNew = outputStageStep (h, v);
         }
         else
         {
-            q = h / n / Vt;
-            sinhQ = std::sinh (q);
-            coshQ = std::cosh (q);
+            const double q = h / n / Vt;
+            const double f = k * std::sinh (q) + v - h;
+            const double slope = slopeFactor * std::cosh (q) - 1.0;
+            hNew = h - f / slope;
         }
-
-        const double f = k * sinhQ + v - h;
-        const double slope = slopeFactor * coshQ - 1.0;
-        hNew = h - f / slope;
 
         if (std::abs (hNew - h) < 9.999999747378752e-06)
         {
@@ -215,12 +221,7 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     {
         if (! doneA)
         {
-            const double q = ha * a.inverseNVt;
-            double sinhQ, coshQ;
-            sinhCosh (q, sinhQ, coshQ);
-            const double f = a.k * sinhQ + va - ha;
-            const double slope = a.slopeFactor * coshQ - 1.0;
-            const double next = ha - f / slope;
+            const double next = a.outputStageStep (ha, va);
 
             if (std::abs (next - ha) < tolerance)
             {
@@ -238,12 +239,7 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
 
         if (! doneB)
         {
-            const double q = hb * b.inverseNVt;
-            double sinhQ, coshQ;
-            sinhCosh (q, sinhQ, coshQ);
-            const double f = b.k * sinhQ + vb - hb;
-            const double slope = b.slopeFactor * coshQ - 1.0;
-            const double next = hb - f / slope;
+            const double next = b.outputStageStep (hb, vb);
 
             if (std::abs (next - hb) < tolerance)
             {

@@ -158,7 +158,8 @@ void expectBitIdentical (const std::vector<float>& a, const std::vector<float>& 
 }
 
 /** Shortcuts that may move the last bits: the output stage takes sinh and cosh from one
-    exponential and multiplies by 1 / (n Vt) rather than dividing twice, and the ducker's
+    exponential, multiplies by 1 / (n Vt) rather than dividing twice and folds the Newton
+    step into one division, and the ducker's
     gain is exp (x ln 10) rather than powf (10, x). None is inside the feedback loop, so
     the differences cannot grow; everything else is exact. Reports the largest difference. */
 void expectWithinOutputStageBound (const std::vector<float>& a, const std::vector<float>& b, float bound)
@@ -205,3 +206,41 @@ TEST_P (EngineMatchesReference, LongVariedRunMatches)
 // 32 kHz exercises the cutoff ceiling below 44.1 kHz; 96 kHz is the HQ rate.
 INSTANTIATE_TEST_SUITE_P (Rates, EngineMatchesReference, ::testing::Values (32000.0, 44100.0, 48000.0, 96000.0));
 } // namespace
+
+TEST (OutputStage, LoudInputStaysWithinTheBoundOfTheExactSolve)
+{
+    // Far beyond anything the chain can feed it, the output stage's shortened step must
+    // still agree with the exact solve: the same limit where it limits, and the same
+    // pass-through where the 101-step limit lets the input through.
+    DiodeClipper fast, exact;
+    for (auto* c : { &fast, &exact })
+    {
+        c->configure (48000.0, 19000.0);
+        c->setDiode (outputDiode);
+        c->state = 0.0;
+    }
+
+    for (const double x : { 0.5, -0.5, 2.0, -2.0, 9.0, -9.0, 18.0, -18.0, 30.0, -30.0, 100.0, -100.0, 1.0e4, -1.0e4 })
+    {
+        for (int n = 0; n < 64; ++n)
+        {
+            const double y = fast.processSample (x);
+
+            const double v = (x - exact.state) * exact.G + exact.state;
+            const double h = exact.solve (v, 1.0);
+            exact.state = 2.0 * h - exact.state;
+
+            if (! std::isfinite (h))
+            {
+                // Beyond about 44 the exact solve's sinh overflows too: the model has no
+                // answer there, and nothing in the chain gets near it (the rails and the
+                // feedback stage keep the output stage's input within about 30).
+                ASSERT_FALSE (std::isfinite (y)) << "input " << x;
+                break;
+            }
+
+            ASSERT_TRUE (std::isfinite (y)) << x;
+            ASSERT_NEAR (y, h, 1.0e-6 * std::max (1.0, std::abs (h))) << "input " << x << " sample " << n;
+        }
+    }
+}
