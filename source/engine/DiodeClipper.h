@@ -216,44 +216,32 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     int countA = 1, countB = 1;
     a.lastSolveSteps = b.lastSolveSteps = 1;
 
-    // Further steps in lockstep; a lane that has stopped is left alone.
+    // Further steps in lockstep; a lane that has stopped is left alone. The stop rules
+    // are those of the single solve.
+    const auto step = [tolerance] (const DiodeClipper& c, double v, double& h, bool& done, int& count, int& steps)
+    {
+        const double next = c.outputStageStep (h, v);
+
+        if (std::abs (next - h) < tolerance)
+        {
+            done = true;
+            steps = count + 1;
+        }
+        else if (++count > c.maxIterations)
+        {
+            done = true;
+            steps = count;
+        }
+
+        h = next;
+    };
+
     while (! (doneA && doneB))
     {
         if (! doneA)
-        {
-            const double next = a.outputStageStep (ha, va);
-
-            if (std::abs (next - ha) < tolerance)
-            {
-                doneA = true;
-                a.lastSolveSteps = countA + 1;
-            }
-            else if (++countA > a.maxIterations)
-            {
-                doneA = true;
-                a.lastSolveSteps = countA;
-            }
-
-            ha = next;
-        }
-
+            step (a, va, ha, doneA, countA, a.lastSolveSteps);
         if (! doneB)
-        {
-            const double next = b.outputStageStep (hb, vb);
-
-            if (std::abs (next - hb) < tolerance)
-            {
-                doneB = true;
-                b.lastSolveSteps = countB + 1;
-            }
-            else if (++countB > b.maxIterations)
-            {
-                doneB = true;
-                b.lastSolveSteps = countB;
-            }
-
-            hb = next;
-        }
+            step (b, vb, hb, doneB, countB, b.lastSolveSteps);
     }
 
     a.state = 2.0 * ha - a.state;
