@@ -27,13 +27,13 @@ for path in usr/lib/vst3/Hollowtide.vst3/Contents/x86_64-linux/Hollowtide.so \
             usr/lib/lv2/Hollowtide.lv2/manifest.ttl usr/lib/lv2/Hollowtide.lv2/libHollowtide.so usr/lib/lv2/Hollowtide.lv2/presets.ttl \
             usr/bin/Hollowtide usr/share/applications/hollowtide.desktop \
             usr/share/icons/hicolor/scalable/apps/hollowtide.svg \
-            usr/share/doc/hollowtide/copyright usr/share/doc/hollowtide/changelog.Debian.gz \
+            usr/share/doc/hollowtide/copyright usr/share/doc/hollowtide/changelog.gz usr/share/man/man1/Hollowtide.1.gz \
             usr/share/doc/hollowtide/fonts/Lato.copyright usr/share/doc/hollowtide/fonts/FontAwesome.copyright; do
     [ -e "$work/root/$path" ] || fail "the package lacks /$path"
 done
 
 if command -v lintian >/dev/null; then
-    lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
     cat "$work/lintian.log"
     if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
 fi
