@@ -276,6 +276,18 @@ TEST_P (HostedPlugin, StateRoundTripThroughTheHost)
         EXPECT_NEAR (restored[(size_t) i], values[i], 1.0e-6f) << parameterNames[i];
 }
 
+TEST_P (HostedPlugin, FirstUsePutsTheFactoryBankIntoTheUsersLibrary)
+{
+    const auto factory = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile ("Documents/Orvalis/Presets/Hollowtide/Factory");
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto shipped = juce::File (HOLLOWTIDE_FACTORY_PRESETS).findChildFiles (juce::File::findFiles, false, "*.ovp");
+    EXPECT_EQ (factory.findChildFiles (juce::File::findFiles, false, "*.ovp").size(), shipped.size())
+        << "a packaged install needs no script to fill the preset library";
+}
+
 TEST_P (HostedPlugin, FactoryBankIsInTheHostsOwnPresetList)
 {
     if (GetParam() != Format::lv2)
