@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -103,6 +104,7 @@ public:
         const auto border = (width - 700) / 2;
         const auto editorTop = top + height - border - 600;
 
+        run ({ "xdotool", "windowraise", window });
         run ({ "xdotool", "mousemove", "--sync", juce::String (left + border + x), juce::String (editorTop + y) });
         std::this_thread::sleep_for (200ms);
         run ({ "xdotool", "click", "1" });
@@ -132,6 +134,13 @@ private:
     juce::String window;
 };
 
+/** The app needs an X server; clicking into it needs xdotool. */
+bool canDriveTheApp()
+{
+    const auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0 && run ({ "which", "xdotool" }).isNotEmpty();
+}
+
 // The Echo Mode switch, in the editor's 700 x 600 coordinates.
 constexpr int modeSwitchX = 580, modeSwitchY = 65;
 
@@ -141,8 +150,8 @@ protected:
     void SetUp() override
     {
         settingsFile().deleteFile();
-        if (run ({ "which", "xdotool" }).isEmpty())
-            GTEST_SKIP() << "xdotool is not installed";
+        if (! canDriveTheApp())
+            GTEST_SKIP() << "no X server or no xdotool";
     }
 };
 
@@ -175,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P (Signals, StandaloneApp, ::testing::Values (SIGTERM, SI
 TEST (StandaloneAppAutosave, AChangeIsSavedWithinSecondsSoACrashLosesLittle)
 {
     settingsFile().deleteFile();
-    if (run ({ "which", "xdotool" }).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed";
+    if (! canDriveTheApp())
+        GTEST_SKIP() << "no X server or no xdotool";
 
     App app;
     ASSERT_TRUE (app.hasWindow());
@@ -278,8 +287,8 @@ juce::StringArray portsOf (jack_client_t* client, const char* pattern, unsigned 
 
 TEST (StandaloneAppJack, PlaysThroughARealJackServer)
 {
-    if (run ({ "which", "jackd" }).isEmpty())
-        GTEST_SKIP() << "jackd is not installed";
+    if (run ({ "which", "jackd" }).isEmpty() || ! canDriveTheApp())
+        GTEST_SKIP() << "no jackd, no X server or no xdotool";
 
     DummyJackServer jack;
     ASSERT_NE (jack.client, nullptr) << "jackd -d dummy did not start";
