@@ -10,7 +10,8 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth xdotool
+    libjack-jackd2-dev jackd2 lintian
     fonts-lato fonts-font-awesome
     python3-numpy python3-pil
 )

@@ -2,9 +2,10 @@
 
 #include "editor/HollowtideAudioProcessorEditor.h"
 #include "engine/SyncDivisions.h"
+#include "presets/FactoryBank.h"
 #include "shell/ParameterCatalogue.h"
 
-HollowtideAudioProcessor::HollowtideAudioProcessor()
+HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -33,6 +34,8 @@ HollowtideAudioProcessor::HollowtideAudioProcessor()
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
     settings->loadSettings();
+    if (origin == Origin::pluginWrapper)
+        orvalis::FactoryBank::installOnFirstUse (settings->presetsPath, settings->defaultSettingsPath);
     findAndLoadInitPreset();
     currentPresetIndex = 0.0f;
 
@@ -149,5 +152,5 @@ juce::String HollowtideAudioProcessor::getDelayInUseText() const
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new HollowtideAudioProcessor();
+    return new HollowtideAudioProcessor (HollowtideAudioProcessor::Origin::pluginWrapper);
 }

@@ -19,7 +19,11 @@
 class HollowtideAudioProcessor final : public juce::AudioProcessor
 {
 public:
-    HollowtideAudioProcessor();
+    /** Whether this instance is created by a host or the app, and so puts the factory
+        bank into the user's preset library on first use. */
+    enum class Origin { direct, pluginWrapper };
+
+    explicit HollowtideAudioProcessor (Origin origin = Origin::direct);
     ~HollowtideAudioProcessor() override;
 
     //==========================================================================

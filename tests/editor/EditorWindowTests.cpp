@@ -255,17 +255,25 @@ TEST (EditorLifecycle, TwoInstancesShowTheirEditorsAtOnceIndependently)
 
     first.EFBKParam->setValueNotifyingHost (1.0f);
     second.EFBKParam->setValueNotifyingHost (0.0f);
-    editortest::runMessageLoop (120);
 
     auto* knobA = editortest::find<FilmStripKnob> (*a, "feedbackSlider");
     auto* knobB = editortest::find<FilmStripKnob> (*b, "feedbackSlider");
     ASSERT_TRUE (knobA != nullptr && knobB != nullptr);
+
+    // The editors follow their parameters on their timers; a loaded machine may take a
+    // few ticks longer.
+    const auto settle = [] (auto&& done)
+    {
+        for (int i = 0; i < 100 && ! done(); ++i)
+            editortest::runMessageLoop (20);
+    };
+    settle ([&] { return knobA->getFrameIndex() == 127; });
     EXPECT_EQ (knobA->getFrameIndex(), 127);
     EXPECT_EQ (knobB->getFrameIndex(), 0);
 
     a = nullptr; // closing one leaves the other working
     second.EFBKParam->setValueNotifyingHost (1.0f);
-    editortest::runMessageLoop (120);
+    settle ([&] { return knobB->getFrameIndex() == 127; });
     EXPECT_EQ (knobB->getFrameIndex(), 127);
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 const char* const lv2Uri = "https://orvalis.com/plugins/hollowtide";
@@ -20,6 +22,15 @@ enum class Format { vst3, lv2 };
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
     return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+/** The bundle under test: the one just built, or, when HOLLOWTIDE_INSTALLED_LIB names the
+    lib folder of an installed tree (a package unpacked by the package test), the one there. */
+juce::File shippedBundle (const char* builtPath, const char* installedPath)
+{
+    if (const auto* lib = std::getenv ("HOLLOWTIDE_INSTALLED_LIB"); lib != nullptr && *lib != 0)
+        return juce::File (lib).getChildFile (installedPath);
+    return juce::File (builtPath).getLinkedTarget();
 }
 
 /** Copies the built bundles where a user's host would find them: ~/.vst3 and ~/.lv2. */
@@ -48,7 +59,7 @@ protected:
 
         if (GetParam() == Format::vst3)
         {
-            const auto bundle = installBundle (juce::File (HOLLOWTIDE_VST3_BUNDLE).getLinkedTarget(), ".vst3");
+            const auto bundle = installBundle (shippedBundle (HOLLOWTIDE_VST3_BUNDLE, "vst3/Hollowtide.vst3"), ".vst3");
             format = std::make_unique<juce::VST3PluginFormat>();
             juce::OwnedArray<juce::PluginDescription> found;
             format->findAllTypesForFile (found, bundle.getFullPathName());
@@ -57,7 +68,7 @@ protected:
         }
         else
         {
-            const auto bundle = installBundle (juce::File (HOLLOWTIDE_LV2_BUNDLE), ".lv2");
+            const auto bundle = installBundle (shippedBundle (HOLLOWTIDE_LV2_BUNDLE, "lv2/Hollowtide.lv2"), ".lv2");
             ASSERT_TRUE (bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (lv2Uri))
                 << "the manifest names the plug-in by its absolute URI";
             format = std::make_unique<juce::LV2PluginFormat>();
@@ -189,7 +200,7 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     if (GetParam() == Format::vst3)
         EXPECT_EQ (description.version, "1.1.1");
     else // JUCE's LV2 host does not read the version; the bundle states it.
-        EXPECT_TRUE (juce::File (HOLLOWTIDE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString().contains ("doap:revision \"1.1.1\""));
+        EXPECT_TRUE (shippedBundle (HOLLOWTIDE_LV2_BUNDLE, "lv2/Hollowtide.lv2").getChildFile ("dsp.ttl").loadFileAsString().contains ("doap:revision \"1.1.1\""));
     EXPECT_FALSE (description.isInstrument);
 
     auto instance = createInstance();
@@ -215,7 +226,7 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     else
     {
         // LV2 names parameters by URI; the bundle declares them in the plug-in's order.
-        const auto ttl = juce::File (HOLLOWTIDE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+        const auto ttl = shippedBundle (HOLLOWTIDE_LV2_BUNDLE, "lv2/Hollowtide.lv2").getChildFile ("dsp.ttl").loadFileAsString();
         const char* const ids[] = { "HQ", "POWER", "EBOOST", "EMODE", "EBLEND", "EFBK", "ETIME", "EMOD",
                                     "ESYNC", "ESTEREO", "ESPREAD", "DUCK", "EEXT", "IGAIN", "OGAIN", "MIX" };
         int previous = -1;
@@ -263,6 +274,58 @@ TEST_P (HostedPlugin, StateRoundTripThroughTheHost)
     const auto restored = valuesOf (*second);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR (restored[(size_t) i], values[i], 1.0e-6f) << parameterNames[i];
+}
+
+TEST_P (HostedPlugin, FirstUsePutsTheFactoryBankIntoTheUsersLibrary)
+{
+    const auto factory = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile ("Documents/Orvalis/Presets/Hollowtide/Factory");
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto shipped = juce::File (HOLLOWTIDE_FACTORY_PRESETS).findChildFiles (juce::File::findFiles, false, "*.ovp");
+    EXPECT_EQ (factory.findChildFiles (juce::File::findFiles, false, "*.ovp").size(), shipped.size())
+        << "a packaged install needs no script to fill the preset library";
+}
+
+TEST_P (HostedPlugin, FactoryBankIsInTheHostsOwnPresetList)
+{
+    if (GetParam() != Format::lv2)
+        GTEST_SKIP() << "the VST3 bundle carries no preset list of its own";
+
+    auto files = juce::File (HOLLOWTIDE_FACTORY_PRESETS).findChildFiles (juce::File::findFiles, false, "*.ovp");
+    files.sort();
+    ASSERT_GT (files.size(), 20);
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+    ASSERT_EQ (instance->getNumPrograms(), files.size());
+
+    // The host lists the presets by their names, and applying one gives that preset's sound.
+    juce::StringArray names;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        names.add (instance->getProgramName (i));
+
+    for (const auto* presetName : { "07 Canyon", "14 Lush Chorus", "19 Ducked Vocal Echo" })
+    {
+        SCOPED_TRACE (presetName);
+        const auto program = names.indexOf (presetName);
+        ASSERT_GE (program, 0) << names.joinIntoString (", ");
+
+        instance->setCurrentProgram (program);
+        settle (*instance);
+        const auto preset = juce::parseXML (juce::File (HOLLOWTIDE_FACTORY_PRESETS).getChildFile (juce::String (presetName) + ".ovp"));
+        ASSERT_NE (preset, nullptr);
+
+        const auto values = valuesOf (*instance);
+        for (int i = 1; i < 16; ++i)
+        {
+            const auto attribute = juce::String (parameterNames[i]).removeCharacters (" ");
+            ASSERT_TRUE (preset->hasAttribute (attribute)) << attribute;
+            EXPECT_NEAR (values[(size_t) i], preset->getDoubleAttribute (attribute), 1.0e-6) << attribute;
+        }
+    }
 }
 
 TEST_P (HostedPlugin, AudioGoesThrough)

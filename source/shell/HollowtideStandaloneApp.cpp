@@ -1,0 +1,163 @@
+// The standalone app. JUCE's plug-in window does the device handling and the window; this
+// application object adds what a desktop program owes its user: a logout (SIGTERM) or a
+// Ctrl-C (SIGINT) saves like closing the window does, and the sound is written to the
+// settings file a couple of seconds after it changes, so a crash loses little.
+#include <juce_core/system/juce_TargetPlatform.h>
+#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <csignal>
+
+namespace
+{
+volatile std::sig_atomic_t quitSignalReceived = 0;
+
+extern "C" void onQuitSignal (int)
+{
+    quitSignalReceived = 1;
+}
+
+void installQuitSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGINT, &action, nullptr);
+}
+
+class HollowtideStandaloneApp final : public juce::JUCEApplication,
+                                      private juce::Timer
+{
+public:
+    HollowtideStandaloneApp()
+    {
+        // The same file JUCE's own standalone app uses (~/.config/Hollowtide.settings), so
+        // what earlier versions saved comes back.
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+        options.folderName = "~/.config";
+        properties.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            properties.getUserSettings(), false);
+        window->setVisible (true);
+
+        // JUCE's own SIGINT handler quits without saving; ours replaces it.
+        installQuitSignalHandlers();
+        lastSavedState = currentState();
+        startTimer (pollIntervalMs);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        window = nullptr;
+        properties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        saveNow();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
+
+        quit();
+    }
+
+private:
+    static constexpr int pollIntervalMs = 100;
+    /** How long a changed sound waits before it is written: long enough that a knob being
+        turned is not saved on every step, short enough that a crash loses little. */
+    static constexpr int settleTimeMs = 2000;
+
+    juce::MemoryBlock currentState() const
+    {
+        juce::MemoryBlock state;
+
+        if (window != nullptr)
+            if (auto* processor = window->getAudioProcessor())
+                processor->getStateInformation (state);
+
+        return state;
+    }
+
+    void saveNow()
+    {
+        if (window == nullptr)
+            return;
+
+        window->pluginHolder->savePluginState();
+        properties.saveIfNeeded();
+        lastSavedState = currentState();
+        msSinceChangeSeen = 0;
+    }
+
+    void timerCallback() override
+    {
+        if (quitSignalReceived != 0)
+        {
+            quitSignalReceived = 0;
+            systemRequestedQuit();
+            return;
+        }
+
+        elapsedMs += pollIntervalMs;
+
+        if (elapsedMs < settleTimeMs / 4)
+            return;
+
+        elapsedMs = 0;
+
+        if (currentState() == lastSavedState)
+        {
+            msSinceChangeSeen = 0;
+            return;
+        }
+
+        msSinceChangeSeen += settleTimeMs / 4;
+
+        if (msSinceChangeSeen >= settleTimeMs)
+            saveNow();
+    }
+
+    juce::ApplicationProperties properties;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    juce::MemoryBlock lastSavedState;
+    int elapsedMs = 0;
+    int msSinceChangeSeen = 0;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new HollowtideStandaloneApp();
+}
