@@ -208,6 +208,38 @@ TEST_F (RenderToolTest, NeverRemovesOrReplacesWhatIsNotARegularFile)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
 }
 
+namespace
+{
+/** A tmpfs mounted for the test's lifetime: a disk that fills up, or refuses writes, for real. */
+class SmallDisk
+{
+public:
+    SmallDisk (const juce::File& folderToUse, const char* options) : folder (folderToUse)
+    {
+        folder.createDirectory();
+        juce::ChildProcess mount;
+        mounted = mount.start (juce::StringArray { "mount", "-t", "tmpfs", "-o", options, "tmpfs", folder.getFullPathName() },
+                               juce::ChildProcess::wantStdErr)
+               && (mount.readAllProcessOutput(), mount.waitForProcessToFinish (10000)) && mount.getExitCode() == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (mounted)
+        {
+            juce::ChildProcess umount;
+            if (umount.start (juce::StringArray { "umount", folder.getFullPathName() }))
+                umount.waitForProcessToFinish (10000);
+        }
+    }
+
+    bool mounted = false;
+
+private:
+    juce::File folder;
+};
+} // namespace
+
 TEST_F (RenderToolTest, ChecksTheOutputFolderBeforeRendering)
 {
     const auto output = home.folder().getChildFile ("no such folder/out.wav");
@@ -216,6 +248,17 @@ TEST_F (RenderToolTest, ChecksTheOutputFolderBeforeRendering)
     EXPECT_TRUE (result.output.contains ("the output folder does not exist")) << result.output;
     EXPECT_FALSE (result.output.contains ("offline render")) << "refused before any rendering: " << result.output;
     EXPECT_FALSE (output.getParentDirectory().exists());
+
+    // A folder that exists but takes no writes (a read-only file system stops root too).
+    const auto readOnly = home.folder().getChildFile ("read-only");
+    SmallDisk disk (readOnly, "ro,size=64k");
+    if (! disk.mounted)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+
+    const auto refused = run ({ "-o", readOnly.getChildFile ("out.wav").getFullPathName(), "--tail", "0" });
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("cannot write in the output folder")) << refused.output;
+    EXPECT_FALSE (refused.output.contains ("offline render")) << "refused before any rendering: " << refused.output;
 }
 
 TEST_F (RenderToolTest, ReplacesAnOutputOnlyWithACompleteFile)
@@ -242,42 +285,11 @@ TEST_F (RenderToolTest, ReplacesAnOutputOnlyWithACompleteFile)
     EXPECT_EQ (info.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
 }
 
-namespace
-{
-/** A small tmpfs mounted for the test's lifetime: a disk that fills up for real. */
-class SmallDisk
-{
-public:
-    SmallDisk (const juce::File& folderToUse, const char* size) : folder (folderToUse)
-    {
-        folder.createDirectory();
-        juce::ChildProcess mount;
-        mounted = mount.start (juce::StringArray { "mount", "-t", "tmpfs", "-o", juce::String ("size=") + size, "tmpfs", folder.getFullPathName() },
-                               juce::ChildProcess::wantStdErr)
-               && (mount.readAllProcessOutput(), mount.waitForProcessToFinish (10000)) && mount.getExitCode() == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (mounted)
-        {
-            juce::ChildProcess umount;
-            if (umount.start (juce::StringArray { "umount", folder.getFullPathName() }))
-                umount.waitForProcessToFinish (10000);
-        }
-    }
-
-    bool mounted = false;
-
-private:
-    juce::File folder;
-};
-} // namespace
 
 TEST_F (RenderToolTest, AFullDiskKeepsThePreviousRender)
 {
     const auto folder = home.folder().getChildFile ("small disk");
-    SmallDisk disk (folder, "256k");
+    SmallDisk disk (folder, "size=256k");
     if (! disk.mounted)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
 
