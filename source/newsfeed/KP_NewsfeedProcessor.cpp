@@ -1,5 +1,7 @@
 #include "newsfeed/KP_NewsfeedProcessor.h"
 
+#include "shell/DocumentBounds.h"
+
 namespace orvalis
 {
 
@@ -33,7 +35,7 @@ void KP_NewsfeedProcessor::reloadReadStates()
         return;
 
     readStates.clear();
-    lastDocument = juce::XmlDocument::parse (juce::File (newsFile));
+    lastDocument = DocumentBounds::parseXml (juce::File (newsFile));
 
     // A damaged file holds no entries; the next write replaces it.
     if (lastDocument == nullptr || ! lastDocument->hasTagName ("NEWSFEED"))

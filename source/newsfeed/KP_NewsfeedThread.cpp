@@ -1,12 +1,14 @@
 #include "newsfeed/KP_NewsfeedThread.h"
 
+#include "shell/DocumentBounds.h"
+
 namespace orvalis
 {
 
 namespace
 {
     // A news list is a few kilobytes; a server that sends more is not a news service.
-    constexpr int maximumResponseBytes = 4 * 1024 * 1024;
+    constexpr auto maximumResponseBytes = (size_t) DocumentBounds::maximumJsonBytes;
 }
 
 KP_NewsfeedThread::KP_NewsfeedThread() : juce::Thread ("Newsfeed Thread") {}
@@ -69,7 +71,7 @@ void KP_NewsfeedThread::download()
         juce::MemoryOutputStream data;
         char buffer[8192];
 
-        while (! request->isExhausted() && ! threadShouldExit() && data.getDataSize() <= (size_t) maximumResponseBytes)
+        while (! request->isExhausted() && ! threadShouldExit() && data.getDataSize() <= maximumResponseBytes)
         {
             const auto read = request->read (buffer, (int) sizeof (buffer));
             if (read <= 0)
@@ -77,7 +79,7 @@ void KP_NewsfeedThread::download()
             data.write (buffer, (size_t) read);
         }
 
-        if (data.getDataSize() <= (size_t) maximumResponseBytes)
+        if (data.getDataSize() <= maximumResponseBytes)
             body = data.toUTF8();
     }
 
@@ -99,7 +101,7 @@ std::vector<NewsItem> KP_NewsfeedThread::parseResponse (int statusCode, const ju
         return items;
 
     juce::var parsed;
-    if (juce::JSON::parse (trimmed, parsed).failed())
+    if (! DocumentBounds::parseJson (trimmed, parsed))
         return items;
 
     if (statusCode != 200 || ! parsed.isArray())

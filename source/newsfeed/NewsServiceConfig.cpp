@@ -1,5 +1,7 @@
 #include "newsfeed/NewsServiceConfig.h"
 
+#include "shell/DocumentBounds.h"
+
 namespace orvalis
 {
 
@@ -45,7 +47,7 @@ std::optional<NewsServiceConfig> NewsServiceConfig::load (const juce::File& file
     if (! file.existsAsFile())
         return std::nullopt;
 
-    const auto root = juce::XmlDocument::parse (file);
+    const auto root = DocumentBounds::parseXml (file);
     if (root == nullptr || ! root->hasTagName ("NEWS_SERVICE"))
         return std::nullopt;
 

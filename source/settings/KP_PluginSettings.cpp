@@ -1,5 +1,7 @@
 #include "settings/KP_PluginSettings.h"
 
+#include "shell/DocumentBounds.h"
+
 namespace orvalis
 {
 
@@ -69,7 +71,7 @@ void KP_PluginSettings::loadSettings()
         return;
     }
 
-    const auto root = juce::XmlDocument::parse (file);
+    const auto root = DocumentBounds::parseXml (file);
 
     // Empty, truncated or binary: nothing could be read, so nothing is lost by
     // treating it like a missing file and writing a fresh one.

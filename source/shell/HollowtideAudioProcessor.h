@@ -102,6 +102,8 @@ public:
     orvalis::KP_NewFloatParameter* MIXParam = nullptr;
 
     bool savingPresetFile = false;
+    /** True while setStateInformation applies the host's document. */
+    bool restoringHostState = false;
     std::atomic<bool> parametersChanged { true };
     juce::uint32 lastStateRestoreTime = 0;
     juce::uint32 constructionTime = 0;

@@ -1,6 +1,8 @@
 // The one document format the plug-in saves: host project state and preset files.
 #include "shell/HollowtideAudioProcessor.h"
 
+#include "shell/DocumentBounds.h"
+
 #include <cstdlib>
 
 std::unique_ptr<juce::XmlElement> HollowtideAudioProcessor::parseDocument (const juce::String& text)
@@ -11,7 +13,7 @@ std::unique_ptr<juce::XmlElement> HollowtideAudioProcessor::parseDocument (const
     if (! text.trimEnd().endsWithChar ('>'))
         return {};
 
-    return juce::parseXML (text);
+    return orvalis::DocumentBounds::parseXml (text);
 }
 
 int HollowtideAudioProcessor::getVersionNumber (int index)
@@ -50,7 +52,10 @@ void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeIn
     std::memcpy (text.get(), bytes + 8, (size_t) length);
 
     if (auto element = parseDocument (juce::String::fromUTF8 (text.get(), length)))
+    {
+        const juce::ScopedValueSetter<bool> restoring (restoringHostState, true);
         readStateFromXml (*element);
+    }
 }
 
 void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
@@ -68,7 +73,9 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
         element.setAttribute (name.removeCharacters (" "), (double) parameter->getValue());
     }
 
-    if (! savingPresetFile && ! loadedBeforePrepare)
+    // Host state restored before the first preparation leaves the host part out until the
+    // processor is prepared; from then on HQ and the size are the live, restored values.
+    if (! savingPresetFile && ! (loadedBeforePrepare && notYetPrepared))
     {
         element.setAttribute ("newCurrentWidth", newCurrentWidth);
         element.setAttribute ("newCurrentHeight", newCurrentHeight);
@@ -78,7 +85,13 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
 
 void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element)
 {
-    loadedBeforePrepare = notYetPrepared;
+    // Only a host restore marks the instance "loaded before prepare"; a preset file (the
+    // constructor's init preset among them) carries no host part and must never keep the
+    // host's own values out of the project. Any load after preparation clears the mark.
+    if (restoringHostState)
+        loadedBeforePrepare = notYetPrepared;
+    else if (! notYetPrepared)
+        loadedBeforePrepare = false;
 
     if (! element.hasTagName (stateTag))
         return;
@@ -98,7 +111,9 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
 
         readSize ("newCurrentWidth", newCurrentWidth);
         readSize ("newCurrentHeight", newCurrentHeight);
-        HQParam->setValue ((float) element.getDoubleAttribute ("isHQ", 0.0));
+        // Notifying, so that a wrapper that mirrors parameters to its host (LV2) sees the
+        // restored value; the VST3 wrapper ignores notifications during a restore.
+        HQParam->setValueNotifyingHost ((float) element.getDoubleAttribute ("isHQ", 0.0));
     }
 
     for (auto* parameter : getParameters())
@@ -118,9 +133,10 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
 
 void HollowtideAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    const auto text = orvalis::DocumentBounds::readTextFile (file);
+    if (! text.has_value())
         return;
 
-    if (auto element = parseDocument (file.loadFileAsString()); element != nullptr && element->hasTagName (stateTag))
+    if (auto element = parseDocument (*text); element != nullptr && element->hasTagName (stateTag))
         readStateFromXml (*element);
 }

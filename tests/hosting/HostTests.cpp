@@ -1,5 +1,6 @@
 // Loads the shipped VST3 and LV2 bundles through JUCE's own hosting code and drives them
 // the way a DAW does. These tests prove the binaries we ship, not just the classes.
+#include "OutsideDocuments.h"
 #include "TempHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -444,6 +445,100 @@ TEST_P (HostedPlugin, HostileStateBlocksNeverHurt)
     EXPECT_NEAR (after[15], 0.75f, 1.0e-6f);
     EXPECT_NEAR (after[2], 0.0f, 1.0e-6f) << "attributes the document lacks return to their defaults";
     EXPECT_TRUE (processesSanely (*instance));
+}
+
+TEST_P (HostedPlugin, OutsideStateDocumentsOnlyApplyWhenWholeAndReasonable)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+
+    const juce::String attributes = "presetName=\"Outside\" Power=\"1\" Feedback=\"0.625\" Delay=\"0.25\" Mix=\"0.75\"";
+    using OutsideDocuments::Kind;
+
+    // The valid one last: before it, every document must leave the instance as it was.
+    for (auto kind : { Kind::deeplyNested, Kind::oversized, Kind::truncated, Kind::valid })
+    {
+        SCOPED_TRACE (OutsideDocuments::nameOf (kind));
+        for (int i = 0; i < 16; ++i)
+            parameter (*instance, i).setValueNotifyingHost (i == 0 ? 0.0f : 0.3f);
+        const auto before = valuesOf (*instance);
+
+        const auto block = pluginBlock (OutsideDocuments::xml (kind, "Hollowtide_Preset", attributes));
+        const auto wrapped = hostStateAround (*instance, block);
+        instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        const auto after = valuesOf (*instance);
+
+        if (kind == Kind::valid)
+        {
+            EXPECT_NEAR (after[5], 0.625f, 1.0e-6f);
+            EXPECT_NEAR (after[15], 0.75f, 1.0e-6f);
+        }
+        else
+        {
+            EXPECT_EQ (after, before);
+        }
+        EXPECT_TRUE (processesSanely (*instance, 1));
+    }
+}
+
+/** The factory bank installed where tools/run.sh puts it, for the test's lifetime: the
+    plug-in then loads its "00 - INIT" preset in every new instance, as it does for users. */
+class InstalledFactoryBank
+{
+public:
+    InstalledFactoryBank()
+    {
+        EXPECT_TRUE (juce::File (HOLLOWTIDE_FACTORY_PRESETS).copyDirectoryTo (folder));
+        EXPECT_TRUE (folder.getChildFile ("00 - INIT.ovp").existsAsFile());
+    }
+    ~InstalledFactoryBank() { folder.deleteRecursively(); }
+
+private:
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile ("Documents/Orvalis/Presets/Hollowtide/Factory");
+};
+
+TEST_P (HostedPlugin, ProjectKeepsHqAndItsLatencyWithTheFactoryBankInstalled)
+{
+    InstalledFactoryBank bank;
+
+    const auto latencyAfterRunning = [this] (juce::AudioPluginInstance& instance)
+    {
+        EXPECT_TRUE (processesSanely (instance, 2));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        settle (instance);
+        return instance.getLatencySamples();
+    };
+
+    auto first = createInstance();
+    ASSERT_NE (first, nullptr);
+    prepare (*first);
+    parameter (*first, 0).setValueNotifyingHost (1.0f);
+    const auto latency = latencyAfterRunning (*first);
+    ASSERT_GT (latency, 0) << "HQ on announces the oversampler's latency";
+
+    juce::MemoryBlock project;
+    first->getStateInformation (project);
+    first = nullptr;
+
+    // Reopened twice, the way each format's hosts do it (a VST3 host restores before it
+    // activates the plug-in; an LV2 plug-in is running from its instantiation on), and
+    // saved again in between: HQ stays on and the latency is reported again.
+    for (int reopening = 1; reopening <= 2; ++reopening)
+    {
+        SCOPED_TRACE ("reopening " + std::to_string (reopening));
+        auto reopened = createInstance();
+        ASSERT_NE (reopened, nullptr);
+        reopened->setStateInformation (project.getData(), (int) project.getSize());
+        prepare (*reopened);
+
+        EXPECT_EQ (valuesOf (*reopened)[0], 1.0f) << "the host sees HQ on";
+        EXPECT_EQ (latencyAfterRunning (*reopened), latency);
+
+        project.reset();
+        reopened->getStateInformation (project);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);

@@ -127,7 +127,7 @@ TEST_F (ProcessorTest, InitPresetIsLoadedFromASubFolder)
     EXPECT_EQ (processor.getParameterByID ("HQ")->getValue(), 0.0f) << "a preset never sets HQ";
     EXPECT_EQ (processor.presetName, "Factory init");
     EXPECT_EQ (processor.settings->initPresetPath, file.getFullPathName());
-    EXPECT_TRUE (processor.loadedBeforePrepare);
+    EXPECT_FALSE (processor.loadedBeforePrepare) << "the init preset never keeps HQ and the size out of the project";
 }
 
 TEST_F (ProcessorTest, InitPresetSearchRules)

@@ -114,21 +114,54 @@ TEST_F (StateTest, SaveAndRestoreRoundTrip)
     EXPECT_FALSE (restored->loadedBeforePrepare);
 }
 
-TEST_F (StateTest, LoadBeforePrepareLeavesHostPartOutOfLaterSaves)
+TEST_F (StateTest, RestoreBeforePrepareLeavesHostPartOutOnlyUntilPrepared)
 {
-    // A host that restores its project before preparing the plug-in.
+    // A host that restores its project before preparing the plug-in (every VST3 host).
+    set ("HQ", 1.0f);
+    processor->newCurrentWidth = 900;
     const auto saved = stateOf (*processor);
     auto fresh = std::make_unique<HollowtideAudioProcessor>();
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_TRUE (fresh->loadedBeforePrepare);
     EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (false));
 
-    // Preparing alone does not clear it; the next load after preparation does.
+    // Once prepared, HQ and the size are the restored, live values and are saved again,
+    // so a project keeps them however often it is reopened and saved.
     prepare (*fresh);
-    EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (false));
+    const auto resaved = documentOf (stateOf (*fresh));
+    EXPECT_EQ (attributeNames (*resaved), expectedAttributes (true));
+    EXPECT_EQ (resaved->getStringAttribute ("isHQ"), "1.0");
+    EXPECT_EQ (resaved->getStringAttribute ("newCurrentWidth"), "900");
+
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_FALSE (fresh->loadedBeforePrepare);
     EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (true));
+}
+
+TEST_F (StateTest, PresetFilesNeverKeepTheHostPartOutOfTheProject)
+{
+    // A preset loaded before preparation (the init preset, the renderer's --preset) carries
+    // no host part, so it must not make the project forget HQ and the size.
+    const auto preset = writePreset ("<Hollowtide_Preset presetName=\"Early\" Feedback=\"0.5\"/>");
+    auto fresh = std::make_unique<HollowtideAudioProcessor>();
+    fresh->loadPresetFile (preset);
+    EXPECT_FALSE (fresh->loadedBeforePrepare);
+    fresh->getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
+    const auto saved = documentOf (stateOf (*fresh));
+    EXPECT_EQ (attributeNames (*saved), expectedAttributes (true));
+    EXPECT_EQ (saved->getStringAttribute ("isHQ"), "1.0");
+
+    // Nor does it clear the mark of a restore that happened before preparation.
+    const auto block = stateOf (*fresh);
+    fresh->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (fresh->loadedBeforePrepare);
+    fresh->loadPresetFile (preset);
+    EXPECT_TRUE (fresh->loadedBeforePrepare);
+
+    // After preparation, a preset load clears it, as any load does.
+    prepare (*fresh);
+    fresh->loadPresetFile (preset);
+    EXPECT_FALSE (fresh->loadedBeforePrepare);
 }
 
 TEST_F (StateTest, RestoreWithoutHostPartSwitchesHqOffAndKeepsTheSize)

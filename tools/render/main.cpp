@@ -3,12 +3,19 @@
 #include "DemoPhrase.h"
 #include "RenderOptions.h"
 
+#include "shell/DocumentBounds.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -82,6 +89,108 @@ bool applySetting (HollowtideAudioProcessor& processor, const ParameterSetting& 
     return true;
 }
 
+/** Where the data chunk of a RIFF/RF64 WAV file starts, or -1 when it cannot be found. */
+juce::int64 findDataChunk (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return -1;
+
+    char id[4];
+    if (in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
+        return -1;
+
+    in.setPosition (12);
+    while (! in.isExhausted())
+    {
+        if (in.read (id, 4) != 4)
+            return -1;
+        const auto size = (juce::uint32) in.readInt();
+        const auto start = in.getPosition();
+        if (std::memcmp (id, "data", 4) == 0)
+            return start;
+        if (! in.setPosition (start + size + (size & 1)))
+            return -1;
+    }
+    return -1;
+}
+
+/** The output must be a new name or a regular file: anything else (a device, a pipe, a
+    link, a folder) is never removed or replaced. */
+bool isNewOrRegularFile (const juce::File& file)
+{
+    struct stat info;
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG (info.st_mode);
+}
+
+/** A stream that writes through to a file stream it does not own, so that the WAV writer
+    can own and delete it while the caller still sees the file stream's write status. */
+class ForwardingStream final : public juce::OutputStream
+{
+public:
+    explicit ForwardingStream (juce::FileOutputStream& targetToUse) : target (targetToUse) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+private:
+    juce::FileOutputStream& target;
+};
+
+/** Writes the rendered audio to a temporary file beside the output, and renames it over the
+    output only once it is complete; on any failure the temporary file goes and the output
+    keeps its previous contents. */
+bool writeOutput (const juce::AudioBuffer<float>& rendered, double sampleRate, const juce::File& temporary,
+                  const juce::File& output, juce::String& error)
+{
+    bool complete = false;
+    {
+        juce::FileOutputStream stream (temporary);
+        if (stream.failedToOpen())
+        {
+            error = "cannot write " + temporary.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
+            return false;
+        }
+        stream.truncate();
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new ForwardingStream (stream), sampleRate, (unsigned int) rendered.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr)
+        {
+            error = "cannot write WAV at " + juce::String (sampleRate) + " Hz";
+            return false;
+        }
+
+        const bool written = writer->writeFromAudioSampleBuffer (rendered, 0, rendered.getNumSamples());
+        writer.reset(); // completes the header
+        stream.flush();
+        complete = written && stream.getStatus().wasOk();
+
+        if (! complete)
+            error = "writing " + output.getFullPathName() + " failed"
+                  + (stream.getStatus().failed() ? ": " + stream.getStatus().getErrorMessage() : juce::String())
+                  + " (the previous file, if any, is unchanged)";
+    }
+
+    // The new file keeps the permissions of the one it replaces.
+    struct stat previous;
+    if (complete && ::stat (output.getFullPathName().toRawUTF8(), &previous) == 0)
+        ::chmod (temporary.getFullPathName().toRawUTF8(), previous.st_mode & 07777);
+
+    if (complete && ::rename (temporary.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = "cannot replace " + output.getFullPathName() + ": " + juce::String (std::strerror (errno));
+        complete = false;
+    }
+
+    return complete;
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
     return a == b || (a.exists() && b.exists() && a.getLinkedTarget() == b.getLinkedTarget())
@@ -115,6 +224,19 @@ int run (const RenderOptions& options)
             return fail ("the input runs at " + juce::String (reader->sampleRate) + " Hz; --rate "
                          + juce::String (*options.sampleRate) + " would need resampling, which this tool does not do");
 
+        // A header may declare more audio than the file holds (a cut-off download or copy);
+        // the reader would make up the rest as silence.
+        const auto dataStart = findDataChunk (options.input);
+        const auto frameBytes = (juce::int64) reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
+        if (dataStart >= 0 && frameBytes > 0)
+        {
+            const auto framesPresent = juce::jmax ((juce::int64) 0, options.input.getSize() - dataStart) / frameBytes;
+            if (framesPresent < reader->lengthInSamples)
+                return fail ("the input is cut short: its header declares " + juce::String (reader->lengthInSamples)
+                             + " frames, the file holds " + juce::String (framesPresent) + ": "
+                             + options.input.getFullPathName());
+        }
+
         sampleRate = reader->sampleRate;
         audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
         if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
@@ -137,6 +259,22 @@ int run (const RenderOptions& options)
         return fail ("refusing to overwrite the input file " + options.input.getFullPathName());
     if (output.isDirectory())
         return fail ("output is a folder: " + output.getFullPathName());
+    if (! isNewOrRegularFile (output))
+        return fail ("will not replace " + output.getFullPathName() + ": it is not a regular file");
+
+    // The result goes to a temporary file in the output's folder first; creating it now
+    // shows that the folder exists and is writable before any time goes into rendering.
+    const auto outputFolder = output.getParentDirectory();
+    if (! outputFolder.isDirectory())
+        return fail ("the output folder does not exist: " + outputFolder.getFullPathName());
+
+    const auto temporary = outputFolder.getNonexistentChildFile ("." + output.getFileName() + ".partial", ".tmp", false);
+    if (! temporary.create().wasOk())
+        return fail ("cannot write in the output folder " + outputFolder.getFullPathName());
+
+    // Removes the temporary file on every way out that does not rename it into place.
+    const std::unique_ptr<const juce::File, void (*) (const juce::File*)> removeTemporary (
+        &temporary, [] (const juce::File* file) { if (file->existsAsFile()) file->deleteFile(); });
 
     const auto channels = audio.getNumChannels();
 
@@ -154,7 +292,11 @@ int run (const RenderOptions& options)
     {
         if (! options.preset.existsAsFile())
             return fail ("preset file not found: " + options.preset.getFullPathName());
-        const auto document = HollowtideAudioProcessor::parseDocument (options.preset.loadFileAsString());
+        const auto text = orvalis::DocumentBounds::readTextFile (options.preset);
+        if (! text.has_value())
+            return fail ("cannot read " + options.preset.getFullPathName() + " as a preset (unreadable, or larger than "
+                         + juce::String (orvalis::DocumentBounds::maximumXmlBytes / 1024) + " KiB)");
+        const auto document = HollowtideAudioProcessor::parseDocument (*text);
         if (document == nullptr || ! document->hasTagName (HollowtideAudioProcessor::stateTag))
             return fail (options.preset.getFullPathName() + " is not a Hollowtide preset");
         processor.loadPresetFile (options.preset);
@@ -248,21 +390,10 @@ int run (const RenderOptions& options)
     processor.releaseResources();
     processor.setPlayHead (nullptr);
 
-    output.deleteFile();
-    std::unique_ptr<juce::FileOutputStream> stream (output.createOutputStream());
-    if (stream == nullptr || stream->failedToOpen())
-        return fail ("cannot write " + output.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
-    if (writer == nullptr)
-        return fail ("cannot write WAV at " + juce::String (sampleRate) + " Hz");
-    stream.release();
-
-    if (! writer->writeFromAudioSampleBuffer (rendered, 0, rendered.getNumSamples()))
-        return fail ("writing " + output.getFullPathName() + " failed");
-    writer.reset();
+    if (! isNewOrRegularFile (output))
+        return fail ("will not replace " + output.getFullPathName() + ": it is not a regular file");
+    if (! writeOutput (rendered, sampleRate, temporary, output, error))
+        return fail (error);
 
     const auto peak = rendered.getMagnitude (0, rendered.getNumSamples());
     if (! options.quiet)
