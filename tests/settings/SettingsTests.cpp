@@ -401,12 +401,13 @@ TEST_F (SettingsTest, ASaveWaitsWhileAnotherInstanceHoldsTheLock)
     ASSERT_GE (descriptor, 0);
     ASSERT_EQ (::flock (descriptor, LOCK_EX), 0);
 
-    std::thread other ([this, descriptor]
+    // It read the file before this save started and writes what it read with its change.
+    const auto othersText = home.settingsFile().loadFileAsString().replace ("newsfeedDisabled=\"0\"",
+                                                                           "newsfeedDisabled=\"1\"");
+    std::thread other ([this, descriptor, othersText]
     {
         juce::Thread::sleep (300);
-        auto text = home.settingsFile().loadFileAsString();
-        home.settingsFile().replaceWithText (text.replace ("newsfeedDisabled=\"0\"", "newsfeedDisabled=\"1\""),
-                                             false, false, "\r\n");
+        home.settingsFile().replaceWithText (othersText, false, false, "\r\n");
         ::flock (descriptor, LOCK_UN);
         ::close (descriptor);
     });
@@ -417,7 +418,7 @@ TEST_F (SettingsTest, ASaveWaitsWhileAnotherInstanceHoldsTheLock)
 
     const auto file = juce::parseXML (home.settingsFile());
     ASSERT_NE (file, nullptr);
-    EXPECT_EQ (file->getStringAttribute ("savedWidth"), "1500");
+    EXPECT_EQ (file->getStringAttribute ("savedWidth"), "1500") << "written after the other instance's write";
     EXPECT_EQ (file->getStringAttribute ("newsfeedDisabled"), "1") << "read after the other instance's write";
 }
 
