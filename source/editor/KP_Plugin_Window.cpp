@@ -124,8 +124,11 @@ void KP_Plugin_Window::connectPresetBar()
     hooks.deletePreset = [this] { askToDeletePreset(); };
     hooks.reloadPreset = [this]
     {
-        presetLibrary->reloadPreset();
-        presetMenu->setPresetModifiedShown (false);
+        // A preset file gone since it was chosen reloads nothing, so the "*" stays.
+        if (const auto reloaded = presetLibrary->reloadPreset(); reloaded.failed())
+            showProblem (KP_PresetLibrary::resetProblemTitle, reloaded.getErrorMessage());
+        else
+            presetMenu->setPresetModifiedShown (false);
     };
     hooks.selectCurrentPreset = [this] { selectCurrentPreset(); };
 
@@ -153,8 +156,7 @@ void KP_Plugin_Window::selectCurrentPreset()
 {
     const auto current = presetLibrary->selectCurrentPreset();
     loadedPresetName = presetLibrary->loadedPresetName;
-    presetMenu->list.select (current.position);
-    presetMenu->setText (presetMenu->list.getName (current.position), juce::sendNotificationAsync);
+    presetMenu->setText (presetMenu->list.getCurrentName(), juce::sendNotificationAsync);
     if (current.showModifiedMark)
         presetMenu->setPresetModifiedShown (processor.settings->presetModified);
 }
@@ -175,18 +177,52 @@ void KP_Plugin_Window::askToSavePreset()
                               });
 }
 
-void KP_Plugin_Window::saveChosenPreset (const juce::File& file)
+void KP_Plugin_Window::saveChosenPreset (const juce::File& file, bool replaceConfirmed)
 {
-    const auto position = presetLibrary->savePreset (file);
-    if (position < 0)
-        return;
+    using Outcome = KP_PresetLibrary::SaveResult::Outcome;
+    const auto result = presetLibrary->savePreset (file, replaceConfirmed);
 
-    presetMenu->selectPosition (position);
+    switch (result.outcome)
+    {
+        case Outcome::cancelled:
+            break;
+
+        case Outcome::refused:
+        case Outcome::failed:
+            // The sound, the "*" and the selection stay as they were.
+            showProblem (KP_PresetLibrary::saveProblemTitle, result.message);
+            break;
+
+        case Outcome::needsReplacing:
+        {
+            juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
+            juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                                     KP_PresetLibrary::saveProblemTitle, result.message, this,
+                                                     juce::ModalCallbackFunction::create ([safeThis, file] (int answer)
+                                                     {
+                                                         if (answer != 0 && safeThis != nullptr)
+                                                             safeThis->saveChosenPreset (file, true);
+                                                     }));
+            break;
+        }
+
+        case Outcome::saved:
+            if (result.position >= 0)
+                presetMenu->selectPosition (result.position);
+            else
+                presetMenu->showCurrentPreset();
+            break;
+    }
+}
+
+void KP_Plugin_Window::showProblem (const juce::String& title, const juce::String& message)
+{
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, this);
 }
 
 void KP_Plugin_Window::askToDeletePreset()
 {
-    const auto file = presetMenu->list.getFile (presetMenu->list.currentIndex);
+    const auto file = presetMenu->list.getCurrentFile();
     if (file == juce::File())
         return;
 
@@ -198,6 +234,15 @@ void KP_Plugin_Window::askToDeletePreset()
         return;
     }
 
+    if (! file.existsAsFile())
+    {
+        showProblem (KP_PresetLibrary::deleteProblemTitle,
+                     "\"" + presetMenu->list.getCurrentName() + "\" is no longer in the preset folder.");
+        return;
+    }
+
+    // The box names the file it was asked about, and only that file is deleted, whatever
+    // is selected by the time the user answers.
     juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
     juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::NoIcon, KP_PresetLibrary::deleteTitle,
                                              KP_PresetLibrary::getDeleteQuestion (file), this,
@@ -213,6 +258,10 @@ void KP_Plugin_Window::deleteConfirmedPreset (const juce::File& file)
     const auto position = presetLibrary->deletePreset (file);
     if (position >= 0)
         presetMenu->selectPosition (position);
+    else if (file.existsAsFile() && ! KP_PresetLibrary::isDeletionForbidden (file))
+        showProblem (KP_PresetLibrary::deleteProblemTitle,
+                     "\"" + file.getFileNameWithoutExtension() + "\" could not be deleted from \""
+                         + file.getParentDirectory().getFullPathName() + "\".");
 }
 
 //==============================================================================

@@ -97,10 +97,12 @@ public:
     /** The news bell; nullptr when the product has no news feed. */
     KP_NewsFeedComponent* getNewsBell() noexcept { return newsBell.get(); }
 
-    /** "Save Preset" once the dialog has answered: writes the file and selects it. */
-    void saveChosenPreset (const juce::File& file);
+    /** "Save Preset" once the dialog has answered: writes the file and selects it. A name
+        that cannot be used or a failed write is told in a message box and changes
+        nothing; a file the dialog did not ask about is replaced only after a question. */
+    void saveChosenPreset (const juce::File& file, bool replaceConfirmed = false);
     /** "Delete Preset" once the user has confirmed: deletes the file and selects the
-        preset before it. */
+        preset before it. A file that cannot be deleted is told in a message box. */
     void deleteConfirmedPreset (const juce::File& file);
 
 private:
@@ -131,6 +133,7 @@ private:
     void connectPresetBar();
     void askToSavePreset();
     void askToDeletePreset();
+    void showProblem (const juce::String& title, const juce::String& message);
     void selectCurrentPreset();
 
     HollowtideAudioProcessor& processor;

@@ -1,6 +1,9 @@
 #include "presets/KP_PresetLibrary.h"
 
 #include "shell/HollowtideAudioProcessor.h"
+#include "shell/XmlFileWriting.h"
+
+#include <cstring>
 
 namespace orvalis
 {
@@ -18,14 +21,23 @@ KP_PresetTree KP_PresetLibrary::refreshList()
 bool KP_PresetLibrary::loadSelectedPreset()
 {
     const auto position = list.currentIndex;
+    const auto& file = list.getCurrentFile();
 
-    if (processor.currentPresetIndex == (float) position)
+    // The preset is known by its file: after files were added or removed elsewhere the
+    // same position may name another preset, and the same preset another position.
+    const bool alreadyHeld = file != juce::File() ? file == processor.currentPresetFile
+                                                  : processor.currentPresetIndex == (float) position;
+    if (alreadyHeld)
+    {
+        processor.currentPresetIndex = (float) position;
         return false;
+    }
 
     // A vanished or foreign file changes no parameter, but the list still moves on to it.
-    processor.loadPresetFile (list.getFile (position));
+    processor.loadPresetFile (file);
     loadedPresetName = processor.presetName;
     processor.currentPresetIndex = (float) position;
+    processor.currentPresetFile = file;
     return true;
 }
 
@@ -36,13 +48,37 @@ juce::File KP_PresetLibrary::getSaveDialogStartFile() const
         return {};
 
     const auto userFolder = juce::File (presetsPath).getChildFile (userFolderName);
-    const auto current = list.getFile (list.currentIndex);
+    const auto& current = list.getCurrentFile();
 
     return current == juce::File() ? userFolder : userFolder.getChildFile (current.getFileName());
 }
 
-bool KP_PresetLibrary::writePresetFile (HollowtideAudioProcessor& processor, const juce::File& file)
+juce::String KP_PresetLibrary::checkPresetName (const juce::String& name)
 {
+    if (name.containsAnyOf ("/\\") || name.startsWith ("..") || name == ".")
+        return "A preset name cannot contain \"/\" or \"\\\" or begin with \"..\": \"" + name
+               + "\" was not saved. Choose the folder in the dialog and type only the name.";
+
+    const auto withoutExtension = KP_PresetList::isPresetFile (juce::File ("/" + name))
+                                      ? name.dropLastCharacters ((int) std::strlen (presetExtension))
+                                      : name;
+    if (withoutExtension.trim().isEmpty())
+        return "Please type a name for the preset.";
+
+    return {};
+}
+
+juce::File KP_PresetLibrary::withPresetExtension (const juce::File& chosen)
+{
+    if (chosen == juce::File() || KP_PresetList::isPresetFile (chosen))
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + presetExtension);
+}
+
+juce::Result KP_PresetLibrary::writePresetFile (HollowtideAudioProcessor& processor, const juce::File& file)
+{
+    const auto previousName = processor.presetName;
     processor.presetName = file.getFileNameWithoutExtension();
 
     juce::XmlElement document (HollowtideAudioProcessor::stateTag);
@@ -50,23 +86,68 @@ bool KP_PresetLibrary::writePresetFile (HollowtideAudioProcessor& processor, con
     processor.writeStateToXml (document);
     processor.savingPresetFile = false;
 
-    return document.writeTo (file, juce::XmlElement::TextFormat());
+    const auto result = writeXmlFile (document, file);
+    if (result.failed())
+        processor.presetName = previousName;
+
+    return result;
 }
 
-int KP_PresetLibrary::savePreset (const juce::File& file)
+KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& chosen, bool replaceConfirmed)
 {
-    if (file == juce::File())
-        return -1;
+    using Outcome = SaveResult::Outcome;
 
-    // A file that cannot be written is not reported; the list is rebuilt all the same.
-    writePresetFile (processor, file);
+    SaveResult result;
+    if (chosen == juce::File())
+        return result;
+
+    result.file = withPresetExtension (chosen);
+
+    if (const auto problem = checkPresetName (chosen.getFileName()); problem.isNotEmpty())
+    {
+        result.outcome = Outcome::refused;
+        result.message = problem;
+        return result;
+    }
+
+    const auto folder = result.file.getParentDirectory();
+    if (! folder.isDirectory())
+    {
+        // What a name typed with a separator into a folder that does not exist comes to.
+        result.outcome = Outcome::refused;
+        result.message = "The folder \"" + folder.getFullPathName() + "\" does not exist, so the preset was not "
+                         "saved. Choose the folder in the dialog and type only the name, without \"/\" or \"..\".";
+        return result;
+    }
+
+    // The dialog asked about the file it was given; the one with ".ovp" added it never saw.
+    if (result.file.exists() && result.file != chosen && ! replaceConfirmed)
+    {
+        result.outcome = Outcome::needsReplacing;
+        result.message = "\"" + result.file.getFileName() + "\" already exists in \"" + folder.getFullPathName()
+                         + "\". Do you want to replace it?";
+        return result;
+    }
+
+    if (const auto written = writePresetFile (processor, result.file); written.failed())
+    {
+        result.outcome = Outcome::failed;
+        result.message = "The preset could not be saved as \"" + result.file.getFullPathName() + "\": "
+                         + written.getErrorMessage() + ". Your changes are kept.";
+        return result;
+    }
+
     processor.settings->presetModified = false;
     refreshList();
+    list.selectFile (result.file);
 
-    const auto found = list.findName (processor.presetName);
-    const auto position = found >= 0 ? found : 1;
-    list.select (position);
-    return position;
+    processor.currentPresetFile = result.file;
+    processor.currentPresetIndex = (float) list.currentIndex;
+    loadedPresetName = processor.presetName;
+
+    result.outcome = Outcome::saved;
+    result.position = list.currentIndex;
+    return result;
 }
 
 bool KP_PresetLibrary::isDeletionForbidden (const juce::File& file)
@@ -82,31 +163,50 @@ juce::String KP_PresetLibrary::getDeleteQuestion (const juce::File& file)
 int KP_PresetLibrary::deletePreset (const juce::File& file)
 {
     // JUCE counts a file that is already gone as deleted; here that is a failed delete.
-    if (! file.existsAsFile() || isDeletionForbidden (file) || ! file.deleteFile())
+    if (file == juce::File() || ! file.existsAsFile() || isDeletionForbidden (file))
         return -1;
 
-    const auto oldPosition = list.currentIndex;
-    refreshList();
+    const auto listed = list.findFile (file);
+    const bool wasCurrent = file == list.getCurrentFile() || (listed >= 0 && listed == list.currentIndex);
+    const auto oldPosition = listed >= 0 ? listed : list.currentIndex;
 
-    // The positions behind the deleted file have moved up by one, so the processor's
-    // position no longer names the preset it holds. Forgetting it makes the selection
-    // below load its preset even when it lands on the old number (deleting the first
-    // of two presets selects position 0 again, now a different file).
-    processor.currentPresetIndex = -1.0f;
+    if (! file.deleteFile())
+        return -1;
+
+    // The rebuilt list finds the current preset at its new position; the processor no
+    // longer holds a file when it held the deleted one.
+    refreshList();
+    if (processor.currentPresetFile == file)
+    {
+        processor.currentPresetFile = juce::File();
+        processor.currentPresetIndex = -1.0f;
+    }
+
+    if (! wasCurrent)
+        return -1;
 
     const auto n = list.getNumPresets();
     const auto position = oldPosition > n ? 0 : (oldPosition <= 0 ? n - 1 : oldPosition - 1);
 
     if (position >= 0)
         list.select (position);
+    else
+        list.selectFile (juce::File());
 
     return position;
 }
 
-void KP_PresetLibrary::reloadPreset()
+juce::Result KP_PresetLibrary::reloadPreset()
 {
-    processor.loadPresetFile (list.getFile (list.currentIndex));
+    const auto file = list.getCurrentFile();
+    if (! file.existsAsFile())
+        return juce::Result::fail ("\"" + list.getCurrentName() + "\" is no longer in the preset folder, so "
+                                   "it cannot be reloaded. Your changes are kept.");
+
+    processor.loadPresetFile (file);
+    processor.currentPresetFile = file;
     processor.settings->presetModified = false;
+    return juce::Result::ok();
 }
 
 KP_PresetLibrary::CurrentPreset KP_PresetLibrary::selectCurrentPreset()
@@ -115,11 +215,23 @@ KP_PresetLibrary::CurrentPreset KP_PresetLibrary::selectCurrentPreset()
     const auto name = justStarted ? juce::String (initPresetName) : processor.presetName;
     loadedPresetName = name;
 
-    const auto found = list.findName (name);
-    const auto position = found >= 0 ? found : 1;
+    // The file the processor holds, while it still goes by the name sought (a host
+    // restore of a project names its own preset), listed or saved outside the library;
+    // else the first preset of that name, else position 1.
+    const auto& held = processor.currentPresetFile;
+    if (held.existsAsFile() && held.getFileNameWithoutExtension() == name)
+    {
+        list.selectFile (held);
+    }
+    else
+    {
+        const auto found = list.findName (name);
+        list.select (found >= 0 ? found : 1);
+        processor.currentPresetFile = list.getCurrentFile();
+    }
 
+    const auto position = list.currentIndex;
     processor.currentPresetIndex = (float) position;
-    list.select (position);
 
     return { position, ! justStarted };
 }

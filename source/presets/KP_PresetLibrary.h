@@ -25,37 +25,71 @@ public:
     /** Rebuilds the list from the settings' presets folder. */
     KP_PresetTree refreshList();
 
-    /** The menu reported a change: loads the preset at the list's current position unless
-        the processor holds that position already. Returns true when it loaded. */
+    /** The menu reported a change: loads the current file of the list unless the
+        processor holds that file already. Returns true when it loaded. */
     bool loadSelectedPreset();
 
     /** Where the save dialog starts: the current preset's file name inside the "User"
         folder, or the "User" folder itself when no preset is shown. */
     juce::File getSaveDialogStartFile() const;
 
-    /** Writes the current state to file (the answer of the save dialog) under the file's
-        name, clears the modified mark, rebuilds the list and selects the first preset of
-        that name, or position 1 when there is none. An empty file (cancelled) does nothing
-        and returns -1. */
-    int savePreset (const juce::File& file);
+    /** What came of a save. */
+    struct SaveResult
+    {
+        enum class Outcome
+        {
+            cancelled,      ///< the dialog was cancelled: nothing happened
+            refused,        ///< the name cannot be used; `message` says why
+            needsReplacing, ///< `file` exists and nobody agreed to replace it; ask, then save again
+            failed,         ///< the file could not be written; `message` says why
+            saved           ///< written; the list selects `file`
+        };
 
-    /** Names the processor's preset after file (its name without extension) and writes the
-        state there as a preset document: no editor size, no HQ. Returns the write's result. */
-    static bool writePresetFile (HollowtideAudioProcessor& processor, const juce::File& file);
+        Outcome outcome = Outcome::cancelled;
+        /** The file written or to be written: the dialog's answer with ".ovp" added when
+            it was missing. */
+        juce::File file;
+        /** For saved: the new list position of file, -1 when it is not listed (saved
+            outside the library). */
+        int position = -1;
+        /** For refused, needsReplacing and failed: the text to show the user. */
+        juce::String message;
+    };
+
+    /** Saves the current state under the file the save dialog answered. ".ovp" is added
+        when missing; a name with a path separator or "..", or a folder that does not
+        exist, is refused. An existing file is replaced only when replaceConfirmed is set
+        or the answer named it with its extension (the dialog asked about it then).
+        On success: the processor's preset name and current file become the file's, the
+        modified mark is cleared, the list is rebuilt and the file selected; nothing is
+        loaded. On any failure nothing changes: name, sound, mark and selection stay. */
+    SaveResult savePreset (const juce::File& chosen, bool replaceConfirmed = false);
+
+    /** Why name (a file name, as typed) cannot name a preset file; empty when it can. */
+    static juce::String checkPresetName (const juce::String& name);
+    /** The dialog's answer with ".ovp" added when it lacks that extension. */
+    static juce::File withPresetExtension (const juce::File& chosen);
+
+    /** Writes the state to file as a preset document named after the file (its name
+        without extension): no editor size, no HQ. The processor's preset name stays as
+        it was when the write fails. */
+    static juce::Result writePresetFile (HollowtideAudioProcessor& processor, const juce::File& file);
 
     /** Files whose name contains "00. INIT" are never deleted. */
     static bool isDeletionForbidden (const juce::File& file);
     /** The delete confirmation's message for file. */
     static juce::String getDeleteQuestion (const juce::File& file);
 
-    /** The user confirmed the deletion of file: deletes it, rebuilds the list and returns
-        the position to select (the preset before the deleted one, wrapping to the last),
-        or -1 when the file may not be deleted, the deletion failed or the list is empty. */
+    /** The user confirmed the deletion of file: deletes it and rebuilds the list. When it
+        was the current preset, returns the position to select (the preset before the
+        deleted one, wrapping to the last); otherwise the selection stays on its file and
+        -1 is returned. -1 also when the file may not be deleted, the deletion failed or
+        the list is empty. */
     int deletePreset (const juce::File& file);
 
-    /** The user confirmed "Reset Preset": loads the current list entry's file again and
-        clears the modified mark; the menu then shows the plain name. */
-    void reloadPreset();
+    /** The user confirmed "Reset Preset": loads the current file again and clears the
+        modified mark. Fails, changing nothing, when the file is gone or unreadable. */
+    juce::Result reloadPreset();
 
     struct CurrentPreset
     {
@@ -65,9 +99,11 @@ public:
         bool showModifiedMark = false;
     };
 
-    /** Points the menu at the processor's current preset: "00 - INIT" right after
-        start-up, otherwise the processor's preset name; position 1 when the name is not
-        listed. The processor's position is set to match, so nothing is loaded. */
+    /** Points the menu at the processor's current preset: its current file when that is
+        still listed under the name sought, else the first preset of that name: "00 - INIT"
+        right after start-up, otherwise the processor's preset name; position 1 when the
+        name is not listed. The processor's file and position are set to match, so
+        nothing is loaded. */
     CurrentPreset selectCurrentPreset();
 
     /** The name of the preset last loaded through the list. */
@@ -80,6 +116,10 @@ public:
     static constexpr const char* deleteTitle = "Delete preset";
     static constexpr const char* saveDialogTitle = "Save Preset";
     static constexpr const char* saveDialogFilter = "*.ovp";
+    static constexpr const char* presetExtension = ".ovp";
+    static constexpr const char* saveProblemTitle = "Save Preset";
+    static constexpr const char* deleteProblemTitle = "Delete preset";
+    static constexpr const char* resetProblemTitle = "Reset Preset";
 
 private:
     HollowtideAudioProcessor& processor;

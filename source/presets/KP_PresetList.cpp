@@ -32,6 +32,9 @@ KP_PresetTree KP_PresetList::refresh (const juce::String& folder)
         scanPresetFolder (juce::File (juce::File::addTrailingSeparator (folder)), tree.items, foldersOnPath);
     }
 
+    if (currentFile != juce::File())
+        currentIndex = findFile (currentFile);
+
     return tree;
 }
 
@@ -85,6 +88,42 @@ int KP_PresetList::findName (const juce::String& name) const
             return i;
 
     return -1;
+}
+
+int KP_PresetList::findFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    const auto path = file.getFullPathName();
+    for (int i = 0; i < presetPaths.size(); ++i)
+        if (presetPaths[i] == path)
+            return i;
+
+    // The same file reached through a link or another spelling of the folder.
+    std::error_code error;
+    for (int i = 0; i < presetPaths.size(); ++i)
+        if (std::filesystem::equivalent (presetPaths[i].toStdString(), path.toStdString(), error))
+            return i;
+
+    return -1;
+}
+
+void KP_PresetList::select (int position)
+{
+    currentIndex = position;
+    currentFile = getFile (position);
+}
+
+void KP_PresetList::selectFile (const juce::File& file)
+{
+    currentFile = file;
+    currentIndex = findFile (file);
+}
+
+juce::String KP_PresetList::getCurrentName() const
+{
+    return currentFile != juce::File() ? currentFile.getFileNameWithoutExtension() : getName (currentIndex);
 }
 
 int KP_PresetList::getPreviousPosition() const noexcept

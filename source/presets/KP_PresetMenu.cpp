@@ -79,10 +79,16 @@ void KP_PresetMenu::selectPosition (int position)
     setText (list.getName (position), juce::sendNotificationAsync);
 }
 
+void KP_PresetMenu::showCurrentPreset()
+{
+    modifiedShown = false;
+    setText (list.getCurrentName(), juce::sendNotificationAsync);
+}
+
 void KP_PresetMenu::setPresetModifiedShown (bool modified)
 {
     modifiedShown = modified;
-    setText (list.getName (list.currentIndex) + (modified ? "*" : ""), juce::sendNotificationAsync);
+    setText (list.getCurrentName() + (modified ? "*" : ""), juce::sendNotificationAsync);
 }
 
 } // namespace orvalis

@@ -33,6 +33,11 @@ public:
         text changes). A position outside the list shows the empty text. */
     void selectPosition (int position);
 
+    /** Shows the list's current preset by name, without "*" (asynchronous notification);
+        used for a preset that is not at a list position, such as one saved outside the
+        library. */
+    void showCurrentPreset();
+
     /** Shows the current name with "*" after it while modified. */
     void setPresetModifiedShown (bool modified);
     bool isModifiedShown() const noexcept { return modifiedShown; }

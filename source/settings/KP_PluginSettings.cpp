@@ -1,6 +1,11 @@
 #include "settings/KP_PluginSettings.h"
 
 #include "shell/DocumentBounds.h"
+#include "shell/XmlFileWriting.h"
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvalis
 {
@@ -20,6 +25,68 @@ namespace
         if (folder != juce::File() && ! folder.exists() && ! folder.isDirectory())
             folder.createDirectory();
     }
+
+    /** "/a/b/" and "/a/b" name one folder; relative or empty texts only match themselves. */
+    bool sameFolder (const juce::String& a, const juce::String& b)
+    {
+        const auto fa = absoluteFileOrNone (a), fb = absoluteFileOrNone (b);
+        return fa != juce::File() && fb != juce::File() ? fa == fb : a == b;
+    }
+
+    bool canBeOpened (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        return in.openedOk();
+    }
+
+    /** This instance's value when it changed it since its last read or write, else the
+        value on disk, which another instance may have changed meanwhile. */
+    template <typename T>
+    T merged (const T& base, const T& mine, const T& onDisk)
+    {
+        return mine == base ? onDisk : mine;
+    }
+
+    /** Holds an exclusive lock on the lock file beside the settings while it lives, so
+        that two instances never re-read and write the settings at the same time. The
+        wait is bounded: a lock that cannot be had within two seconds (or a folder where
+        no lock file can be made) does not stop the save. Message thread only. */
+    class ScopedSettingsLock
+    {
+    public:
+        explicit ScopedSettingsLock (const juce::File& lockFile)
+        {
+            if (lockFile == juce::File())
+                return;
+
+            descriptor = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (descriptor < 0)
+                return;
+
+            const auto deadline = juce::Time::getMillisecondCounter() + 2000u;
+            while (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+            {
+                if ((juce::int32) (deadline - juce::Time::getMillisecondCounter()) <= 0)
+                    return;
+                juce::Thread::sleep (5);
+            }
+            locked = true;
+        }
+
+        ~ScopedSettingsLock()
+        {
+            if (locked)
+                ::flock (descriptor, LOCK_UN);
+            if (descriptor >= 0)
+                ::close (descriptor);
+        }
+
+    private:
+        int descriptor = -1;
+        bool locked = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedSettingsLock)
+    };
 }
 
 KP_PluginSettings::KP_PluginSettings (const juce::String& settingsFileNameToUse)
@@ -48,6 +115,21 @@ void KP_PluginSettings::computeDefaultFolders()
     defaultMidiMapsPath = root + "/MIDI/" + product + "/";
 }
 
+juce::File KP_PluginSettings::defaultFile() const
+{
+    return absoluteFileOrNone (defaultSettingsPath + settingsFileName);
+}
+
+juce::File KP_PluginSettings::getLockFile() const
+{
+    return absoluteFileOrNone (defaultSettingsPath + settingsFileName + ".lock");
+}
+
+juce::String KP_PluginSettings::getDamagedFileName (juce::Time when) const
+{
+    return settingsFileName + ".damaged-" + when.formatted ("%Y-%m-%d");
+}
+
 void KP_PluginSettings::loadSettings()
 {
     computeDefaultFolders();
@@ -58,63 +140,265 @@ void KP_PluginSettings::loadSettings()
     irFilesPath  = defaultIrFilesPath;
     midiMapsPath = defaultMidiMapsPath;
     settingsVersion = currentSettingsVersion;
+    readProblem = {};
+    choicesUnreadable = false;
 
     createFolderIfMissing (settingsPath);
     createFolderIfMissing (midiMapsPath);
 
-    // Always read from the default folder: a moved settingsPath only redirects writes.
+    // The file in the default folder is read first; it names the settings folder in use.
     const auto file = absoluteFileOrNone (settingsPath + settingsFileName);
 
     if (file == juce::File() || ! file.existsAsFile())
     {
+        baseline = capture();
         saveSettings();
         return;
     }
 
-    const auto root = DocumentBounds::parseXml (file);
+    const auto found = findRecord();
 
-    // Empty, truncated or binary: nothing could be read, so nothing is lost by
-    // treating it like a missing file and writing a fresh one.
-    if (root == nullptr)
+    switch (found.state)
     {
-        saveSettings();
-        return;
-    }
+        case Record::State::missing:
+        case Record::State::foreign:
+            // Another product's file, or another root tag: nothing is read, nothing written.
+            break;
 
-    if (root->hasTagName (rootTag()))
-    {
-        if (root->getStringAttribute ("pluginName") == productFolderName)
-            readFrom (*root);
-    }
-    else if (root->hasTagName (legacyRootTag()))
-    {
-        if (file.deleteFile())
+        case Record::State::legacy:
+            // A file of the older layout is replaced by one with the defaults.
+            if (file.deleteFile())
+            {
+                loadSettings();
+                return;
+            }
+            break;
+
+        case Record::State::unreadable:
+            readProblem = "The settings file \"" + found.file.getFullPathName() + "\" could not be opened, so the "
+                          "default settings are in use and the news feed stays off. Nothing was changed on disk.";
+            choicesUnreadable = true;
+            break;
+
+        case Record::State::damaged:
         {
-            loadSettings();
+            juce::File backup;
+            const bool kept = keepDamagedFile (found.file, backup);
+            useDefaultsForDamagedFile (found.file, backup, kept);
+
+            // A damaged file in a chosen settings folder: the folder itself stays in use.
+            const auto folder = found.file.getParentDirectory().getFullPathName();
+            if (! sameFolder (folder, defaultSettingsPath))
+                settingsPath = juce::File::addTrailingSeparator (folder);
+
+            baseline = capture();
+            if (kept)
+                writeSettings (false);
             return;
         }
+
+        case Record::State::read:
+            apply (found.values);
+            settingsVersion = found.version;
+
+            if (found.unreachableFolder.isNotEmpty())
+            {
+                readProblem = "The settings folder \"" + found.unreachableFolder + "\" could not be found, so the "
+                              "settings in \"" + defaultSettingsPath + "\" are in use and the news feed stays off. "
+                              "Connect the drive that holds it and restart, or choose a settings folder and save.";
+                choicesUnreadable = true;
+            }
+            break;
     }
+
+    baseline = capture();
 
     if (settingsVersion < currentSettingsVersion)
         saveSettings();
 }
 
-void KP_PluginSettings::readFrom (const juce::XmlElement& root)
+KP_PluginSettings::Record KP_PluginSettings::readRecord (const juce::File& file) const
 {
-    settingsVersion = root.hasAttribute ("settingsVersion")
-                          ? std::atoi (root.getStringAttribute ("settingsVersion").toRawUTF8())
-                          : 0;
+    Record record;
+    record.file = file;
+    record.values = capture();
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return record;
+
+    if (! canBeOpened (file))
+    {
+        record.state = Record::State::unreadable;
+        return record;
+    }
+
+    const auto root = DocumentBounds::parseXml (file);
+
+    // Not well-formed (a raw "&", cut short, not text): the user's values are in there
+    // but cannot be read.
+    if (root == nullptr)
+    {
+        record.state = Record::State::damaged;
+        return record;
+    }
+
+    if (root->hasTagName (legacyRootTag()))
+    {
+        record.state = Record::State::legacy;
+        return record;
+    }
+
+    if (! root->hasTagName (rootTag()) || root->getStringAttribute ("pluginName") != productFolderName)
+    {
+        record.state = Record::State::foreign;
+        return record;
+    }
+
+    // Missing attributes read as the defaults, as at the first start.
+    record.values.presetsPath  = defaultPresetsPath;
+    record.values.samplesPath  = defaultSamplesPath;
+    record.values.settingsPath = defaultSettingsPath;
+    record.values.irFilesPath  = defaultIrFilesPath;
+    record.values.midiMapsPath = defaultMidiMapsPath;
+    readInto (*root, record.values, record.version);
+    record.state = Record::State::read;
+    return record;
+}
+
+KP_PluginSettings::Record KP_PluginSettings::findRecord() const
+{
+    auto record = readRecord (defaultFile());
+    if (record.state != Record::State::read)
+        return record;
+
+    const auto chosen = record.values.settingsPath;
+    if (sameFolder (chosen, defaultSettingsPath))
+        return record;
+
+    // The user chose another settings folder: its file holds the settings.
+    const auto folder = absoluteFileOrNone (chosen);
+    if (folder == juce::File() || ! folder.isDirectory())
+    {
+        record.unreachableFolder = chosen;
+        record.values.settingsPath = defaultSettingsPath;
+        return record;
+    }
+
+    auto moved = readRecord (absoluteFileOrNone (chosen + settingsFileName));
+
+    switch (moved.state)
+    {
+        case Record::State::missing:
+            // Nothing saved there yet: the default file's values hold, and the next save
+            // writes the file there.
+            return record;
+
+        case Record::State::read:
+            moved.values.settingsPath = chosen;
+            return moved;
+
+        case Record::State::damaged:
+            return moved;
+
+        case Record::State::unreadable:
+        case Record::State::legacy:
+        case Record::State::foreign:
+            // Not ours to read or write: the default folder stays in use.
+            record.unreachableFolder = chosen;
+            record.values.settingsPath = defaultSettingsPath;
+            return record;
+    }
+
+    return record;
+}
+
+bool KP_PluginSettings::keepDamagedFile (const juce::File& file, juce::File& backup) const
+{
+    const auto name = getDamagedFileName (juce::Time::getCurrentTime());
+    backup = file.getSiblingFile (name);
+
+    // An earlier backup of the same day is never replaced.
+    for (int i = 2; backup.exists(); ++i)
+        backup = file.getSiblingFile (name + "-" + juce::String (i));
+
+    return file.moveFileTo (backup);
+}
+
+void KP_PluginSettings::useDefaultsForDamagedFile (const juce::File& damaged, const juce::File& backup, bool kept)
+{
+    presetsPath  = defaultPresetsPath;
+    samplesPath  = defaultSamplesPath;
+    settingsPath = defaultSettingsPath;
+    irFilesPath  = defaultIrFilesPath;
+    midiMapsPath = defaultMidiMapsPath;
+    savedWidth = 960;
+    savedHeight = 540;
+    guiSizeSaved = false;
+    usingLegacyParameters = false;
+    customSettings.clear();
+    settingsVersion = currentSettingsVersion;
+
+    // Whether the user turned the news off could not be read: it stays off until the
+    // user turns it on in the settings window.
+    newsfeedDisabled = true;
+    choicesUnreadable = true;
+
+    readProblem = kept ? "The settings file \"" + damaged.getFullPathName() + "\" was damaged and is kept as \""
+                             + backup.getFileName() + "\". The default settings are in use and the news feed "
+                             "stays off until you turn it on again."
+                       : "The settings file \"" + damaged.getFullPathName() + "\" is damaged and could not be "
+                             "renamed, so it was left as it is. The default settings are in use and the news "
+                             "feed stays off.";
+}
+
+KP_PluginSettings::Stored KP_PluginSettings::capture() const
+{
+    Stored s;
+    s.presetsPath = presetsPath;
+    s.samplesPath = samplesPath;
+    s.settingsPath = settingsPath;
+    s.irFilesPath = irFilesPath;
+    s.midiMapsPath = midiMapsPath;
+    s.savedWidth = savedWidth;
+    s.savedHeight = savedHeight;
+    s.newsfeedDisabled = newsfeedDisabled;
+    s.guiSizeSaved = guiSizeSaved;
+    s.usingLegacyParameters = usingLegacyParameters;
+    s.customSettings = customSettings;
+    return s;
+}
+
+void KP_PluginSettings::apply (const Stored& s)
+{
+    presetsPath = s.presetsPath;
+    samplesPath = s.samplesPath;
+    settingsPath = s.settingsPath;
+    irFilesPath = s.irFilesPath;
+    midiMapsPath = s.midiMapsPath;
+    savedWidth = s.savedWidth;
+    savedHeight = s.savedHeight;
+    newsfeedDisabled = s.newsfeedDisabled;
+    guiSizeSaved = s.guiSizeSaved;
+    usingLegacyParameters = s.usingLegacyParameters;
+    customSettings = s.customSettings;
+}
+
+void KP_PluginSettings::readInto (const juce::XmlElement& root, Stored& values, int& version) const
+{
+    version = root.hasAttribute ("settingsVersion")
+                  ? std::atoi (root.getStringAttribute ("settingsVersion").toRawUTF8())
+                  : 0;
 
     const auto readPath = [&root] (const char* attribute, juce::String& member, const juce::String& fallback)
     {
         member = root.hasAttribute (attribute) ? root.getStringAttribute (attribute) : fallback;
     };
 
-    readPath ("presetsPath",  presetsPath,  defaultPresetsPath);
-    readPath ("samplesPath",  samplesPath,  defaultSamplesPath);
-    readPath ("settingsPath", settingsPath, defaultSettingsPath);
-    readPath ("irFilesPath",  irFilesPath,  defaultIrFilesPath);
-    readPath ("midiMapsPath", midiMapsPath, defaultMidiMapsPath);
+    readPath ("presetsPath",  values.presetsPath,  defaultPresetsPath);
+    readPath ("samplesPath",  values.samplesPath,  defaultSamplesPath);
+    readPath ("settingsPath", values.settingsPath, defaultSettingsPath);
+    readPath ("irFilesPath",  values.irFilesPath,  defaultIrFilesPath);
+    readPath ("midiMapsPath", values.midiMapsPath, defaultMidiMapsPath);
 
     const auto readInt = [&root] (const char* attribute, int fallback)
     {
@@ -122,55 +406,155 @@ void KP_PluginSettings::readFrom (const juce::XmlElement& root)
                                              : fallback;
     };
 
-    savedWidth  = readInt ("savedWidth", 960);
-    savedHeight = readInt ("savedHeight", 540);
+    values.savedWidth  = readInt ("savedWidth", 960);
+    values.savedHeight = readInt ("savedHeight", 540);
 
-    newsfeedDisabled      = root.getBoolAttribute ("newsfeedDisabled", false);
-    guiSizeSaved          = root.getBoolAttribute ("guiSizeSaved", false);
-    usingLegacyParameters = root.getBoolAttribute ("usingLegacyParameters", false);
+    values.newsfeedDisabled      = root.getBoolAttribute ("newsfeedDisabled", false);
+    values.guiSizeSaved          = root.getBoolAttribute ("guiSizeSaved", false);
+    values.usingLegacyParameters = root.getBoolAttribute ("usingLegacyParameters", false);
 
     for (auto* child : root.getChildIterator())
     {
         if (! child->hasTagName ("CUSTOM_SETTINGS"))
             continue;
 
-        customSettings.clear();
+        values.customSettings.clear();
 
         for (int i = 0; i < child->getNumAttributes(); ++i)
-            customSettings.push_back ({ child->getAttributeName (i),
-                                        child->getAttributeValue (i).getDoubleValue(),
-                                        i });
+            values.customSettings.push_back ({ child->getAttributeName (i),
+                                               child->getAttributeValue (i).getDoubleValue(),
+                                               i });
         break;
     }
 }
 
-void KP_PluginSettings::saveSettings()
+std::unique_ptr<juce::XmlElement> KP_PluginSettings::createElement (const Stored& values) const
 {
-    juce::XmlElement root (rootTag());
+    auto root = std::make_unique<juce::XmlElement> (rootTag());
 
-    root.setAttribute ("pluginName", productFolderName);
-    root.setAttribute ("settingsVersion", juce::String (currentSettingsVersion));
-    root.setAttribute ("presetsPath", presetsPath);
-    root.setAttribute ("samplesPath", samplesPath);
-    root.setAttribute ("settingsPath", settingsPath);
-    root.setAttribute ("irFilesPath", irFilesPath);
-    root.setAttribute ("midiMapsPath", midiMapsPath);
-    root.setAttribute ("newsfeedDisabled", newsfeedDisabled ? 1 : 0);
-    root.setAttribute ("usingLegacyParameters", usingLegacyParameters ? 1 : 0);
-    root.setAttribute ("guiSizeSaved", guiSizeSaved ? 1 : 0);
-    root.setAttribute ("savedWidth", savedWidth);
-    root.setAttribute ("savedHeight", savedHeight);
+    root->setAttribute ("pluginName", productFolderName);
+    root->setAttribute ("settingsVersion", juce::String (currentSettingsVersion));
+    root->setAttribute ("presetsPath", values.presetsPath);
+    root->setAttribute ("samplesPath", values.samplesPath);
+    root->setAttribute ("settingsPath", values.settingsPath);
+    root->setAttribute ("irFilesPath", values.irFilesPath);
+    root->setAttribute ("midiMapsPath", values.midiMapsPath);
+    root->setAttribute ("newsfeedDisabled", values.newsfeedDisabled ? 1 : 0);
+    root->setAttribute ("usingLegacyParameters", values.usingLegacyParameters ? 1 : 0);
+    root->setAttribute ("guiSizeSaved", values.guiSizeSaved ? 1 : 0);
+    root->setAttribute ("savedWidth", values.savedWidth);
+    root->setAttribute ("savedHeight", values.savedHeight);
 
-    if (! customSettings.empty())
+    if (! values.customSettings.empty())
     {
-        auto* custom = root.createNewChildElement ("CUSTOM_SETTINGS");
-        for (const auto& entry : customSettings)
+        auto* custom = root->createNewChildElement ("CUSTOM_SETTINGS");
+        for (const auto& entry : values.customSettings)
             custom->setAttribute (entry.name, juce::String (entry.value));
     }
 
-    const auto file = absoluteFileOrNone (settingsPath + settingsFileName);
-    if (file != juce::File())
-        root.writeTo (file, juce::XmlElement::TextFormat());
+    return root;
+}
+
+juce::Result KP_PluginSettings::saveSettings()
+{
+    return writeSettings (true);
+}
+
+juce::Result KP_PluginSettings::writeSettings (bool mergeWithDisk)
+{
+    const ScopedSettingsLock lock (getLockFile());
+
+    const auto mine = capture();
+    auto values = mine;
+    auto record = findRecord();
+
+    if (! mergeWithDisk && record.state == Record::State::read)
+        record.state = Record::State::missing;
+
+    switch (record.state)
+    {
+        case Record::State::read:
+            values.presetsPath  = merged (baseline.presetsPath,  mine.presetsPath,  record.values.presetsPath);
+            values.samplesPath  = merged (baseline.samplesPath,  mine.samplesPath,  record.values.samplesPath);
+            values.settingsPath = merged (baseline.settingsPath, mine.settingsPath, record.values.settingsPath);
+            values.irFilesPath  = merged (baseline.irFilesPath,  mine.irFilesPath,  record.values.irFilesPath);
+            values.midiMapsPath = merged (baseline.midiMapsPath, mine.midiMapsPath, record.values.midiMapsPath);
+            values.savedWidth   = merged (baseline.savedWidth,   mine.savedWidth,   record.values.savedWidth);
+            values.savedHeight  = merged (baseline.savedHeight,  mine.savedHeight,  record.values.savedHeight);
+            values.newsfeedDisabled = merged (baseline.newsfeedDisabled, mine.newsfeedDisabled,
+                                              record.values.newsfeedDisabled);
+            values.guiSizeSaved = merged (baseline.guiSizeSaved, mine.guiSizeSaved, record.values.guiSizeSaved);
+            values.usingLegacyParameters = merged (baseline.usingLegacyParameters, mine.usingLegacyParameters,
+                                                   record.values.usingLegacyParameters);
+            values.customSettings = merged (baseline.customSettings, mine.customSettings,
+                                            record.values.customSettings);
+            break;
+
+        case Record::State::damaged:
+        {
+            // Damaged since it was read: kept as a backup, then this instance's values are written.
+            juce::File backup;
+            if (! keepDamagedFile (record.file, backup))
+                return juce::Result::fail ("the settings file " + record.file.getFullPathName()
+                                           + " is damaged and could not be kept as a backup");
+            break;
+        }
+
+        case Record::State::unreadable:
+            return juce::Result::fail ("the settings file " + record.file.getFullPathName() + " could not be opened");
+
+        case Record::State::missing:
+        case Record::State::legacy:
+        case Record::State::foreign:
+            break;
+    }
+
+    const auto target = absoluteFileOrNone (values.settingsPath + settingsFileName);
+    if (target == juce::File())
+        return juce::Result::fail ("the settings folder \"" + values.settingsPath + "\" is not a full path");
+
+    auto element = createElement (values);
+
+    // A chosen folder that cannot be reached stays chosen, unless this instance chose
+    // another one: the default file keeps naming it.
+    const bool keepUnreachable = record.unreachableFolder.isNotEmpty() && mine.settingsPath == baseline.settingsPath
+                                 && target == defaultFile();
+    if (keepUnreachable)
+        element->setAttribute ("settingsPath", record.unreachableFolder);
+
+    if (const auto written = writeXmlFile (*element, target); written.failed())
+        return written;
+
+    // The default file records where the settings live, so the next start finds them.
+    if (target != defaultFile() && defaultFile() != juce::File())
+    {
+        auto pointer = readRecord (defaultFile());
+        std::unique_ptr<juce::XmlElement> defaultElement;
+
+        if (pointer.state == Record::State::read)
+        {
+            defaultElement = createElement (pointer.values);
+        }
+        else if (pointer.state == Record::State::missing || pointer.state == Record::State::damaged)
+        {
+            juce::File backup;
+            if (pointer.state == Record::State::missing || keepDamagedFile (defaultFile(), backup))
+                defaultElement = createElement (values);
+        }
+
+        if (defaultElement != nullptr)
+        {
+            defaultElement->setAttribute ("settingsPath", values.settingsPath);
+            if (const auto written = writeXmlFile (*defaultElement, defaultFile()); written.failed())
+                return juce::Result::fail ("the settings were saved in " + target.getFullPathName()
+                                           + ", but the default settings file could not record that folder: "
+                                           + written.getErrorMessage());
+        }
+    }
+
+    apply (values);
+    baseline = values;
+    return juce::Result::ok();
 }
 
 } // namespace orvalis

@@ -22,7 +22,7 @@ juce::String KP_SettingsChoices::pathForChosenFolder (const juce::File& folder)
     return juce::File::addTrailingSeparator (folder.getFullPathName());
 }
 
-void KP_SettingsChoices::saveTo (KP_PluginSettings& settings) const
+juce::Result KP_SettingsChoices::saveTo (KP_PluginSettings& settings) const
 {
     settings.settingsPath = settingsPath;
     settings.presetsPath = presetsPath;
@@ -33,7 +33,7 @@ void KP_SettingsChoices::saveTo (KP_PluginSettings& settings) const
     settings.usingLegacyParameters = usingLegacyParameters;
     settings.guiSizeSaved = guiSizeSaved;
 
-    settings.saveSettings();
+    return settings.saveSettings();
 }
 
 } // namespace orvalis

@@ -25,11 +25,13 @@ struct KP_SettingsChoices
 
     /** "Save": copies the four folders and three switches into settings and writes the
         settings file, into the settings folder just chosen. The window then hides and
-        shows the restart message. */
-    void saveTo (KP_PluginSettings& settings) const;
+        shows the restart message; when the write failed it stays open and tells why. */
+    juce::Result saveTo (KP_PluginSettings& settings) const;
 
     static constexpr const char* restartMessageTitle = "Hollowtide";
     static constexpr const char* restartMessage = "Please, restart your DAW to apply the new saved settings.";
+    /** What the window says when the settings could not be written, before the reason. */
+    static constexpr const char* saveFailedMessage = "The settings could not be saved: ";
 };
 
 } // namespace orvalis

@@ -20,6 +20,12 @@ SettingsGUI::SettingsGUI (KP_PluginSettings& s) : settings (s)
     noteLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (noteLabel);
 
+    problemLabel.setName ("problemLabel");
+    problemLabel.setFont (juce::Font (11.0f));
+    problemLabel.setJustificationType (juce::Justification::centred);
+    problemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffb347));
+    addChildComponent (problemLabel);
+
     for (auto* row : { &settingsRow, &presetsRow, &samplesRow, &irRow })
         addAndMakeVisible (row);
 
@@ -39,6 +45,11 @@ SettingsGUI::SettingsGUI (KP_PluginSettings& s) : settings (s)
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
                                                      KP_SettingsChoices::restartMessageTitle,
                                                      KP_SettingsChoices::restartMessage);
+    };
+    showSaveProblem = [] (const juce::String& message)
+    {
+        juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                     KP_SettingsChoices::restartMessageTitle, message);
     };
 
     loadFromSettings();
@@ -61,6 +72,9 @@ void SettingsGUI::loadFromSettings()
     legacyToggle.setToggleState (choices.usingLegacyParameters, juce::dontSendNotification);
     newsfeedToggle.setToggleState (choices.newsfeedDisabled, juce::dontSendNotification);
     guiSizeToggle.setToggleState (choices.guiSizeSaved, juce::dontSendNotification);
+
+    problemLabel.setText (settings.readProblem, juce::dontSendNotification);
+    problemLabel.setVisible (settings.readProblem.isNotEmpty());
 }
 
 void SettingsGUI::paint (juce::Graphics& g)
@@ -75,6 +89,7 @@ void SettingsGUI::resized()
     noteLabel.setBounds (0, 25, w, 15);
     settingsRow.setTopLeftPosition (0, 50);
     presetsRow.setTopLeftPosition (0, 80);
+    problemLabel.setBounds (0, 110, w, 30);
     samplesRow.setTopLeftPosition (0, 140);
     irRow.setTopLeftPosition (0, 170);
     legacyToggle.setBounds (10, 190, 200, 20);
@@ -102,7 +117,17 @@ void SettingsGUI::save()
     choices.newsfeedDisabled = newsfeedToggle.getToggleState();
     choices.usingLegacyParameters = legacyToggle.getToggleState();
     choices.guiSizeSaved = guiSizeToggle.getToggleState();
-    choices.saveTo (settings);
+    // A failed write is told, and the window stays open with the choices in it.
+    if (const auto saved = choices.saveTo (settings); saved.failed())
+    {
+        if (showSaveProblem != nullptr)
+            showSaveProblem (KP_SettingsChoices::saveFailedMessage + saved.getErrorMessage() + ".");
+        return;
+    }
+
+    // What was wrong when the settings were read is settled by the choices just saved.
+    settings.readProblem = {};
+    problemLabel.setVisible (false);
 
     if (hideWindow != nullptr)
         hideWindow();

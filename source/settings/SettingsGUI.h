@@ -27,8 +27,13 @@ public:
     std::function<void()> hideWindow;
     /** Tells the user to restart the host; tests replace it. */
     std::function<void()> showRestartMessage;
+    /** Tells the user why the settings could not be saved; tests replace it. */
+    std::function<void (const juce::String& message)> showSaveProblem;
 
     juce::Label pathsLabel, noteLabel;
+    /** The settings' read problem (a damaged file kept as a backup, an unreachable
+        settings folder); hidden when there is none. */
+    juce::Label problemLabel;
     pathSetting settingsRow { "Settings:" }, presetsRow { "Presets:" }, samplesRow { "Samples:" }, irRow { "IR:" };
     juce::ToggleButton legacyToggle { "Use Legacy Parameters" };
     juce::ToggleButton newsfeedToggle { "Disable Newsfeed" };

@@ -15,7 +15,10 @@ pathSetting::pathSetting (const juce::String& caption)
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (label);
 
+    // The box only shows the folder: a typed path would never be saved, so none can be typed.
     pathBox.setMultiLine (false);
+    pathBox.setReadOnly (true);
+    pathBox.setCaretVisible (false);
     addAndMakeVisible (pathBox);
 
     browseButton.addListener (this);

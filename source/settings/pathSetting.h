@@ -8,8 +8,8 @@ namespace orvalis
 {
 
 /** One folder row of the settings window: a caption, the folder shown in a text box, and
-    "..." to choose another folder. The text box only shows the path; the value saved
-    changes only through "...". */
+    "..." to choose another folder. The text box is read-only: the value saved changes
+    only through "...". */
 class pathSetting final : public juce::Component, public juce::Button::Listener
 {
 public:

@@ -45,8 +45,10 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
 void HollowtideAudioProcessor::startNewsfeed()
 {
-    // Users who switch the news off expect no request at all.
-    if (settings->newsfeedDisabled || ! juce::File::isAbsolutePath (settings->settingsPath))
+    // Users who switch the news off expect no request at all; when their choice could not
+    // be read (a damaged settings file, an unreachable settings folder) none is made either.
+    if (settings->newsfeedDisabled || settings->choicesUnreadable
+        || ! juce::File::isAbsolutePath (settings->settingsPath))
         return;
 
     const auto service = orvalis::NewsServiceConfig::load (
@@ -95,6 +97,7 @@ void HollowtideAudioProcessor::findAndLoadInitPreset()
                 settings->initPresetPath = file.getFullPathName();
                 presetName = {};
                 loadPresetFile (file);
+                currentPresetFile = file;
                 return;
             }
         }

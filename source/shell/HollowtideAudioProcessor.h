@@ -77,6 +77,9 @@ public:
     //==========================================================================
     std::unique_ptr<orvalis::KP_PluginSettings> settings;
     float currentPresetIndex = 0.0f;
+    /** The preset file whose sound the processor holds (loaded or last saved through the
+        preset bar, or the init preset); juce::File() when none. Not part of any state. */
+    juce::File currentPresetFile;
     bool notYetPrepared = true;
     bool loadedBeforePrepare = false;
     juce::String presetName;

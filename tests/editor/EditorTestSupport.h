@@ -34,6 +34,28 @@ inline void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** The message box on screen (JUCE's alert window, which NativeMessageBox uses on Linux),
+    or nullptr. Its name is the title; its description is "title. message". */
+inline juce::AlertWindow* findMessageBox()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+/** Presses a button of the message box on screen and lets the answer arrive. */
+inline bool answerMessageBox (const juce::String& buttonText)
+{
+    auto* box = findMessageBox();
+    if (box == nullptr)
+        return false;
+    box->triggerButtonClick (buttonText);
+    runMessageLoop (120);
+    return true;
+}
+
 /** A mouse event at a point of component c, as the framework would deliver it. */
 inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods,
                                       juce::Point<float> downPosition, int clicks = 1)

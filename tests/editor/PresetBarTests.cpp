@@ -1,5 +1,6 @@
 // The preset bar working end to end in an open editor, on a real preset library.
 #include "EditorTestSupport.h"
+#include "ScopedTmpfs.h"
 
 #include "presets/KP_PresetMenu.h"
 
@@ -50,6 +51,7 @@ protected:
 
     void TearDown() override
     {
+        while (answerMessageBox ("OK")) {}
         editor = nullptr;
         processor = nullptr;
     }
@@ -227,4 +229,133 @@ TEST_F (PresetBarTest, AHostRestoreJustAfterCreationIsShownWithinOneTick)
     editor->refreshFromProcessor();
     runMessageLoop (60);
     EXPECT_EQ (menu().getText(), "01 Warm");
+}
+
+TEST_F (PresetBarTest, AFailedSaveIsToldAndTheSoundStays)
+{
+    const auto locked = home.presetsFolder().getChildFile ("Locked");
+    ScopedTmpfs readOnly (locked);
+    if (! readOnly.isMounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    ASSERT_TRUE (readOnly.makeReadOnly());
+
+    menu().popupResult (3); // Mine
+    runMessageLoop (80);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.9f);
+    window().markPresetModified();
+    runMessageLoop (80);
+    ASSERT_EQ (menu().getText(), "Mine*");
+
+    window().saveChosenPreset (locked.getChildFile ("Saved.ovp"));
+    runMessageLoop (120);
+
+    auto* box = findMessageBox();
+    ASSERT_NE (box, nullptr) << "the failure is told";
+    EXPECT_EQ (box->getName(), "Save Preset");
+    EXPECT_TRUE (box->getDescription().contains ("Read-only file system")) << box->getDescription();
+    EXPECT_TRUE (box->getDescription().contains ("Saved.ovp")) << box->getDescription();
+
+    EXPECT_EQ (menu().getText(), "Mine*") << "the mark and the selection stay";
+    EXPECT_TRUE (processor->settings->presetModified);
+    EXPECT_FLOAT_EQ (feedback(), 0.9f) << "no other preset was loaded over the sound";
+    EXPECT_EQ (processor->presetName, "Mine");
+    EXPECT_FALSE (locked.getChildFile ("Saved.ovp").exists());
+
+    EXPECT_TRUE (answerMessageBox ("OK"));
+    EXPECT_EQ (findMessageBox(), nullptr);
+}
+
+TEST_F (PresetBarTest, AnEditedFactoryPresetSavedUnderItsNameIsTheOneResetAndDeleted)
+{
+    const auto factoryWarm = home.presetsFolder().getChildFile ("Factory/01 Warm.ovp");
+    menu().popupResult (2); // 01 Warm
+    runMessageLoop (80);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.45f);
+    window().markPresetModified();
+
+    // Saved under the name the dialog offers: a copy in User.
+    const auto copy = window().getPresetLibrary().getSaveDialogStartFile();
+    ASSERT_EQ (copy, home.presetsFolder().getChildFile ("User/01 Warm.ovp"));
+    window().saveChosenPreset (copy);
+    runMessageLoop (80);
+    EXPECT_EQ (menu().getText(), "01 Warm");
+    EXPECT_EQ (findMessageBox(), nullptr);
+
+    // Reset reloads the copy, not the factory file.
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.1f);
+    window().markPresetModified();
+    window().hooks.reloadPreset();
+    runMessageLoop (80);
+    EXPECT_FLOAT_EQ (feedback(), 0.45f);
+
+    // Delete asks about the copy and deletes the copy.
+    click ("delButton");
+    auto* box = findMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Delete preset");
+    EXPECT_TRUE (box->getDescription().contains ("Do you want to permanently delete 01 Warm?"));
+    EXPECT_TRUE (answerMessageBox ("OK"));
+
+    EXPECT_FALSE (copy.exists());
+    EXPECT_TRUE (factoryWarm.existsAsFile()) << "the factory file is never touched";
+}
+
+TEST_F (PresetBarTest, PresetsAddedByHandDoNotMoveTheSelection)
+{
+    menu().popupResult (3); // Mine
+    runMessageLoop (80);
+    writePreset ("User/Aaa.ovp", 0.1f);
+
+    // The popup reads the disk again: Aaa now stands where Mine stood.
+    const auto entries = popupEntries();
+    for (const auto& entry : entries)
+        EXPECT_EQ (entry.ticked, entry.text == "Mine") << entry.text;
+
+    menu().popupResult (3); // Aaa
+    runMessageLoop (80);
+    EXPECT_EQ (menu().getText(), "Aaa");
+    EXPECT_FLOAT_EQ (feedback(), 0.1f) << "the preset at the old position is loaded";
+
+    click ("delButton");
+    auto* box = findMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->getDescription().contains ("delete Aaa?")) << box->getDescription();
+    EXPECT_TRUE (answerMessageBox ("Cancel"));
+    EXPECT_TRUE (home.presetsFolder().getChildFile ("User/Aaa.ovp").existsAsFile());
+}
+
+TEST_F (PresetBarTest, ANameWithoutTheExtensionGetsItAndNeverReplacesAFileUnasked)
+{
+    const auto mine = home.presetsFolder().getChildFile ("User/Mine.ovp");
+    menu().popupResult (2); // 01 Warm
+    runMessageLoop (80);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.8f);
+    window().markPresetModified();
+
+    // "Mine" typed where Mine.ovp exists: asked first; Cancel keeps the file.
+    window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine"));
+    runMessageLoop (80);
+    auto* box = findMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->getDescription().contains ("\"Mine.ovp\" already exists")) << box->getDescription();
+    EXPECT_TRUE (answerMessageBox ("Cancel"));
+    EXPECT_FLOAT_EQ ((float) juce::parseXML (mine)->getDoubleAttribute ("Feedback"), 0.6f);
+    EXPECT_EQ (menu().getText(), "01 Warm*");
+    EXPECT_FALSE (home.presetsFolder().getChildFile ("User/Mine").exists());
+
+    // Asked again, and OK: replaced, listed and shown; the sound stays.
+    window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine"));
+    runMessageLoop (80);
+    EXPECT_TRUE (answerMessageBox ("OK"));
+    EXPECT_FLOAT_EQ ((float) juce::parseXML (mine)->getDoubleAttribute ("Feedback"), 0.8f);
+    EXPECT_EQ (menu().getText(), "Mine");
+    EXPECT_FLOAT_EQ (feedback(), 0.8f);
+
+    // A new name without the extension is saved with it.
+    window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Fresh"));
+    runMessageLoop (80);
+    EXPECT_EQ (findMessageBox(), nullptr);
+    EXPECT_TRUE (home.presetsFolder().getChildFile ("User/Fresh.ovp").existsAsFile());
+    EXPECT_EQ (menu().getText(), "Fresh");
+    EXPECT_FLOAT_EQ (feedback(), 0.8f);
 }

@@ -1,4 +1,5 @@
 // The settings window: folder rows, switches, Save and Cancel, on a real settings file.
+#include "ScopedTmpfs.h"
 #include "TempHome.h"
 
 #include "settings/KP_PluginSettings.h"
@@ -96,4 +97,58 @@ TEST_F (SettingsWindowTest, CancelKeepsTheChoicesButWritesNothing)
     EXPECT_TRUE (gui.newsfeedToggle.getToggleState()) << "the toggle still shows the change";
     EXPECT_EQ (juce::File (settings.settingsPath + "Hollowtide.ovs").loadFileAsString(), before);
     EXPECT_EQ (restartMessages, 0);
+}
+
+TEST_F (SettingsWindowTest, PathBoxesOnlyShowTheFolder)
+{
+    auto& gui = window->content;
+    window->showWindow();
+
+    for (auto* row : { &gui.settingsRow, &gui.presetsRow, &gui.samplesRow, &gui.irRow })
+    {
+        SCOPED_TRACE (row->label.getText());
+        const auto shown = row->pathBox.getText();
+        EXPECT_TRUE (row->pathBox.isReadOnly());
+        row->pathBox.keyPressed (juce::KeyPress ('x', juce::ModifierKeys(), 'x'));
+        row->pathBox.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+        EXPECT_EQ (row->pathBox.getText(), shown);
+    }
+}
+
+TEST_F (SettingsWindowTest, ADamagedSettingsFileIsToldInTheWindow)
+{
+    EXPECT_FALSE (window->content.problemLabel.isVisible()) << "nothing to tell";
+
+    home.settingsFile().replaceWithText ("<ORVPLG_1416705143_Plugin_Settings pluginName=\"Hollowtide\""
+                                         " presetsPath=\"/Tom & Jerry/\"/>");
+    settings.loadSettings();
+    window = std::make_unique<KP_SettingsWindow> (settings, panel);
+    window->showWindow();
+
+    auto& label = window->content.problemLabel;
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_TRUE (label.getText().contains ("Hollowtide.ovs.damaged-")) << label.getText();
+    EXPECT_TRUE (window->content.newsfeedToggle.getToggleState()) << "the news stays off";
+}
+
+TEST_F (SettingsWindowTest, AFailedSaveIsToldAndTheWindowStaysOpen)
+{
+    const auto locked = home.folder().getChildFile ("locked");
+    ScopedTmpfs readOnly (locked);
+    if (! readOnly.isMounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    ASSERT_TRUE (readOnly.makeReadOnly());
+
+    juce::String told;
+    auto& gui = window->content;
+    gui.showSaveProblem = [&told] (const juce::String& message) { told = message; };
+    gui.settingsRow.chooseFolder = [locked] { return locked; };
+
+    window->showWindow();
+    gui.settingsRow.buttonClicked (&gui.settingsRow.browseButton);
+    gui.buttonClicked (&gui.saveButton);
+
+    EXPECT_TRUE (told.contains ("Read-only file system")) << told;
+    EXPECT_TRUE (window->window.isVisible());
+    EXPECT_EQ (restartMessages, 0) << "no restart is asked for settings that were not saved";
 }

@@ -203,6 +203,16 @@ TEST_F (NewsfeedDownloadTest, NoRequestWithoutACompleteSafeSettingOrWhenSwitched
               writeServiceFile (server.address());
               settingsFolder().getChildFile ("Hollowtide.ovs").replaceWithText (
                   "<ORVPLG_1416705143_Plugin_Settings pluginName=\"Hollowtide\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>"); }, false },
+        { "switched off, then the settings file damaged by hand", [&] {
+              writeServiceFile (server.address());
+              settingsFolder().getChildFile ("Hollowtide.ovs").replaceWithText (
+                  "<ORVPLG_1416705143_Plugin_Settings pluginName=\"Hollowtide\" settingsVersion=\"3\" newsfeedDisabled=\"1\""
+                  " presetsPath=\"/Tom & Jerry/\"/>"); }, false },
+        { "the chosen settings folder cannot be reached", [&] {
+              writeServiceFile (server.address());
+              settingsFolder().getChildFile ("Hollowtide.ovs").replaceWithText (
+                  "<ORVPLG_1416705143_Plugin_Settings pluginName=\"Hollowtide\" settingsVersion=\"3\""
+                  " settingsPath=\"" + home.folder().getFullPathName() + "/gone/\"/>"); }, false },
     };
 
     for (const auto& c : cases)
@@ -226,6 +236,33 @@ TEST_F (NewsfeedDownloadTest, NoRequestWithoutACompleteSafeSettingOrWhenSwitched
         }
         EXPECT_TRUE (server.requests().empty());
     }
+}
+
+TEST_F (NewsfeedDownloadTest, ServiceFileInAChosenSettingsFolderIsUsed)
+{
+    NewsServer server (home.folder(), 200, goodBody);
+    const auto chosen = home.folder().getChildFile ("My Settings");
+    chosen.createDirectory();
+
+    // The settings were moved in the settings window in an earlier session.
+    {
+        HollowtideAudioProcessor processor;
+        processor.settings->settingsPath = chosen.getFullPathName() + "/";
+        processor.settings->saveSettings();
+    }
+
+    juce::XmlElement service ("NEWS_SERVICE");
+    service.setAttribute ("address", server.address());
+    service.setAttribute ("path", "/v1/news");
+    service.setAttribute ("credentials", credentials);
+    service.setAttribute ("tag", tag);
+    ASSERT_TRUE (service.writeTo (chosen.getChildFile ("newsservice.xml")));
+
+    HollowtideAudioProcessor processor;
+    ASSERT_TRUE (waitForNews (processor.newsfeedProcessor));
+    EXPECT_EQ (processor.newsfeedProcessor.newsItems.size(), 2u);
+    EXPECT_EQ (server.requests().size(), 1u);
+    EXPECT_TRUE (chosen.getChildFile ("newsfeed.xml").existsAsFile()) << "the local news file lives there too";
 }
 
 TEST (NewsServiceConfig, AddressesAndTransport)

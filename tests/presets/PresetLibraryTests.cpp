@@ -1,5 +1,6 @@
 // The preset bar's operations on real folders: load, save, delete, reload and the
 // selection of the current preset, with the dialogs' answers handed in directly.
+#include "ScopedTmpfs.h"
 #include "TempHome.h"
 
 #include "presets/KP_PresetLibrary.h"
@@ -11,6 +12,7 @@
 
 using orvalis::KP_PresetLibrary;
 using orvalis::KP_PresetList;
+using Outcome = KP_PresetLibrary::SaveResult::Outcome;
 
 namespace
 {
@@ -134,7 +136,9 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
     processor->settings->presetModified = true;
 
     const auto file = presets.getChildFile ("User/My Sound.ovp");
-    const auto position = library->savePreset (file);
+    const auto saved = library->savePreset (file);
+    ASSERT_EQ (saved.outcome, Outcome::saved) << saved.message;
+    const auto position = saved.position;
 
     EXPECT_FALSE (processor->settings->presetModified);
     EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Warm", "My Sound" }));
@@ -156,8 +160,9 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
     EXPECT_EQ (document->getStringAttribute ("presetName"), "My Sound");
     EXPECT_FLOAT_EQ ((float) document->getDoubleAttribute ("Feedback"), 0.65f);
 
-    // The selection then loads the new file, which holds what was playing.
-    EXPECT_TRUE (library->loadSelectedPreset());
+    // The processor holds the new file already: the selection loads nothing.
+    EXPECT_EQ (processor->currentPresetFile, file);
+    EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.65f);
     EXPECT_EQ (library->loadedPresetName, "My Sound");
 }
@@ -172,28 +177,32 @@ TEST_F (PresetLibraryTest, OverwritingTheCurrentPresetReloadsNothing)
     setFeedback (0.4f);
     processor->settings->presetModified = true;
 
-    EXPECT_EQ (library->savePreset (warm), 1);
+    EXPECT_EQ (library->savePreset (warm).position, 1);
     EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.4f);
     EXPECT_FALSE (processor->settings->presetModified);
     EXPECT_FLOAT_EQ ((float) juce::parseXML (warm)->getDoubleAttribute ("Feedback"), 0.4f);
 }
 
-TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindIt)
+TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
 {
     struct Case
     {
         const char* what;
         int presetsInLibrary;
-        juce::String target; // relative to HOME
-        bool written;
+        juce::String target; // the dialog's answer, relative to HOME
+        Outcome outcome;
+        juce::String written; // relative to HOME; empty: nothing written
+        bool listed;
     };
 
+    const juce::String user = "Documents/Orvalis/Presets/Hollowtide/User/";
     const Case cases[] = {
-        { "outside the library", 3, "Elsewhere/Outside.ovp", true },
-        { "outside, with a library of one", 1, "Elsewhere/Outside.ovp", true },
-        { "into a folder that does not exist", 3, "Missing/Folder/Nope.ovp", false },
-        { "without the extension", 3, "Documents/Orvalis/Presets/Hollowtide/User/No Extension", true },
+        { "outside the library", 3, "Elsewhere/Outside.ovp", Outcome::saved, "Elsewhere/Outside.ovp", false },
+        { "outside, with a library of one", 1, "Elsewhere/Outside.ovp", Outcome::saved, "Elsewhere/Outside.ovp", false },
+        { "without the extension: added", 3, user + "No Extension", Outcome::saved, user + "No Extension.ovp", true },
+        { "into a folder that does not exist (\"sub/name\")", 3, user + "sub/name.ovp", Outcome::refused, {}, false },
+        { "a name of nothing but the extension", 3, user + ".ovp", Outcome::refused, {}, false },
     };
 
     for (const auto& c : cases)
@@ -207,20 +216,205 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindIt)
         start();
         choose (0);
         setFeedback (0.77f);
+        processor->settings->presetModified = true;
 
-        const auto target = home.folder().getChildFile (c.target);
-        const auto position = library->savePreset (target);
+        const auto result = library->savePreset (home.folder().getChildFile (c.target));
+        EXPECT_EQ (result.outcome, c.outcome) << result.message;
 
-        EXPECT_EQ (target.existsAsFile(), c.written);
-        EXPECT_EQ (position, 1) << "a name the list does not hold falls back to position 1";
-        EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary) << "the list was rebuilt without it";
+        if (c.written.isNotEmpty())
+        {
+            const auto written = home.folder().getChildFile (c.written);
+            EXPECT_TRUE (written.existsAsFile());
+            EXPECT_EQ (result.file, written);
+            EXPECT_EQ (list.getCurrentFile(), written) << "the saved file is the current preset";
+            EXPECT_EQ (processor->currentPresetFile, written);
+            EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary + (c.listed ? 1 : 0));
+            EXPECT_EQ (result.position, c.listed ? list.findFile (written) : -1);
+            EXPECT_EQ (list.getCurrentName(), written.getFileNameWithoutExtension());
+            EXPECT_FALSE (processor->settings->presetModified);
+        }
+        else
+        {
+            EXPECT_FALSE (result.message.isEmpty());
+            EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary);
+            EXPECT_EQ (list.getCurrentFile(), list.getFile (0)) << "the selection stays";
+            EXPECT_TRUE (processor->settings->presetModified) << "the \"*\" stays";
+            EXPECT_EQ (processor->presetName, "p0");
+        }
 
-        // Position 1 is loaded when it exists; with a library of one nothing is.
-        EXPECT_TRUE (library->loadSelectedPreset());
-        EXPECT_FLOAT_EQ (feedback(), c.presetsInLibrary > 1 ? 0.2f : 0.77f);
+        // Whatever happened, the sound the user made is still playing.
+        EXPECT_FALSE (library->loadSelectedPreset());
+        EXPECT_FLOAT_EQ (feedback(), 0.77f);
     }
 
-    EXPECT_EQ (library->savePreset (juce::File()), -1) << "a cancelled dialog";
+    EXPECT_EQ (library->savePreset (juce::File()).outcome, Outcome::cancelled) << "a cancelled dialog";
+}
+
+TEST_F (PresetLibraryTest, TypedNamesThatArePathsAreRefused)
+{
+    struct Case { const char* name; bool accepted; };
+    const Case cases[] = {
+        { "Mine", true }, { "Mine.ovp", true }, { "My Sound v2.OVP", true }, { "Dreamy...", true },
+        { "../escape", false }, { "..", false }, { "..ovp", false }, { ".", false }, { "sub/name", false },
+        { "a\\b", false }, { "/etc/passwd", false }, { "", false }, { "   ", false }, { ".ovp", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (KP_PresetLibrary::checkPresetName (c.name).isEmpty(), c.accepted) << c.name;
+
+    EXPECT_EQ (KP_PresetLibrary::withPresetExtension (presets.getChildFile ("User/Mine")),
+               presets.getChildFile ("User/Mine.ovp"));
+    EXPECT_EQ (KP_PresetLibrary::withPresetExtension (presets.getChildFile ("User/Mine.Ovp")),
+               presets.getChildFile ("User/Mine.Ovp"));
+    EXPECT_EQ (KP_PresetLibrary::withPresetExtension (presets.getChildFile ("User/v1.2")),
+               presets.getChildFile ("User/v1.2.ovp"));
+}
+
+TEST_F (PresetLibraryTest, AddingTheExtensionNeverReplacesAFileUnasked)
+{
+    const auto mine = writePreset ("User/Mine.ovp", 0.3f);
+    writePreset ("User/Other.ovp", 0.4f);
+    start();
+    choose (1);
+    setFeedback (0.9f);
+    processor->settings->presetModified = true;
+
+    // "Mine" typed: the dialog saw no file of that name and asked nothing.
+    const auto asked = library->savePreset (presets.getChildFile ("User/Mine"));
+    EXPECT_EQ (asked.outcome, Outcome::needsReplacing);
+    EXPECT_EQ (asked.file, mine);
+    EXPECT_TRUE (asked.message.contains ("Mine.ovp")) << asked.message;
+    EXPECT_FLOAT_EQ ((float) juce::parseXML (mine)->getDoubleAttribute ("Feedback"), 0.3f) << "untouched";
+    EXPECT_TRUE (processor->settings->presetModified);
+    EXPECT_EQ (list.getCurrentFile(), list.getFile (1));
+
+    // The user agreed.
+    const auto replaced = library->savePreset (presets.getChildFile ("User/Mine"), true);
+    EXPECT_EQ (replaced.outcome, Outcome::saved);
+    EXPECT_FLOAT_EQ ((float) juce::parseXML (mine)->getDoubleAttribute ("Feedback"), 0.9f);
+    EXPECT_EQ (list.getCurrentFile(), mine);
+
+    // "Mine.ovp" chosen in the dialog: the dialog asked about that very file itself.
+    EXPECT_EQ (library->savePreset (mine).outcome, Outcome::saved);
+}
+
+TEST_F (PresetLibraryTest, FailedWritesAreToldAndChangeNothing)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("Factory/01 Warm.ovp", 0.2f);
+    writePreset ("User/Mine.ovp", 0.3f);
+
+    const auto locked = presets.getChildFile ("Locked");
+    ScopedTmpfs readOnly (locked);
+    if (! readOnly.isMounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    ASSERT_TRUE (readOnly.makeReadOnly());
+
+    const auto full = presets.getChildFile ("Full");
+    ScopedTmpfs small (full, 16);
+    small.fill();
+
+    struct Case { const char* what; juce::File target; const char* reason; };
+    const Case cases[] = {
+        { "a read-only folder", locked.getChildFile ("Mine.ovp"), "Read-only file system" },
+        { "a full disk", full.getChildFile ("Mine.ovp"), "No space left on device" },
+        { "a 300-character name", presets.getChildFile ("User/" + juce::String::repeatedString ("x", 300) + ".ovp"),
+          "File name too long" },
+    };
+
+    start();
+    choose (2);
+    const auto listBefore = list.presetPaths;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setFeedback (0.55f);
+        processor->settings->presetModified = true;
+
+        const auto result = library->savePreset (c.target);
+
+        EXPECT_EQ (result.outcome, Outcome::failed);
+        EXPECT_TRUE (result.message.contains (c.reason)) << result.message;
+        EXPECT_FALSE (c.target.existsAsFile());
+        EXPECT_TRUE (processor->settings->presetModified) << "the \"*\" stays";
+        EXPECT_EQ (processor->presetName, "Mine");
+        EXPECT_EQ (list.currentIndex, 2);
+        EXPECT_EQ (list.presetPaths, listBefore);
+        EXPECT_FALSE (library->loadSelectedPreset()) << "nothing is loaded over the sound";
+        EXPECT_FLOAT_EQ (feedback(), 0.55f);
+    }
+}
+
+TEST_F (PresetLibraryTest, TheCurrentPresetIsItsFileNotItsName)
+{
+    const auto factoryWarm = writePreset ("Factory/01 Warm.ovp", 0.2f);
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    presets.getChildFile ("User").createDirectory();
+    start();
+    choose (1);
+    ASSERT_EQ (list.getCurrentFile(), factoryWarm);
+
+    // An edited factory preset saved under the name the dialog offers.
+    setFeedback (0.66f);
+    const auto copy = library->getSaveDialogStartFile();
+    EXPECT_EQ (copy, presets.getChildFile ("User/01 Warm.ovp"));
+    const auto saved = library->savePreset (copy);
+    ASSERT_EQ (saved.outcome, Outcome::saved);
+    EXPECT_EQ (list.getCurrentFile(), copy) << "the copy in User, not the factory file of that name";
+    EXPECT_EQ (list.getName (saved.position), "01 Warm");
+    EXPECT_EQ (list.getFile (saved.position), copy);
+
+    // Reset reloads the copy; an editor opened again still shows the copy.
+    setFeedback (0.11f);
+    EXPECT_TRUE (library->reloadPreset().wasOk());
+    EXPECT_FLOAT_EQ (feedback(), 0.66f);
+    library->selectCurrentPreset();
+    EXPECT_EQ (list.getCurrentFile(), copy);
+
+    // Delete removes the copy and leaves the factory file.
+    library->deletePreset (list.getCurrentFile());
+    EXPECT_FALSE (copy.exists());
+    EXPECT_TRUE (factoryWarm.existsAsFile());
+}
+
+TEST_F (PresetLibraryTest, FilesAddedOrRemovedElsewhereDoNotMoveTheSelection)
+{
+    writePreset ("User/b.ovp", 0.2f);
+    writePreset ("User/d.ovp", 0.4f);
+    const auto mine = writePreset ("User/m.ovp", 0.6f);
+    start();
+    choose (2);
+    ASSERT_EQ (list.getCurrentFile(), mine);
+
+    // Two presets added before it and one removed, by hand, then the popup opens.
+    writePreset ("User/a.ovp", 0.1f);
+    writePreset ("User/c.ovp", 0.3f);
+    ASSERT_TRUE (presets.getChildFile ("User/d.ovp").deleteFile());
+    list.rescan();
+    EXPECT_EQ (list.currentIndex, 3);
+    EXPECT_EQ (list.getCurrentFile(), mine);
+
+    // The preset now at the old position is another one and is loaded when chosen.
+    EXPECT_TRUE (choose (2));
+    EXPECT_FLOAT_EQ (feedback(), 0.3f);
+    EXPECT_EQ (library->loadedPresetName, "c");
+
+    // Choosing the current preset at its new position reloads nothing.
+    setFeedback (0.35f);
+    EXPECT_FALSE (choose (2));
+    EXPECT_FLOAT_EQ (feedback(), 0.35f);
+
+    // The current preset removed by hand: nothing is shown as current, and neither
+    // Reset nor Delete can reach another file.
+    ASSERT_TRUE (presets.getChildFile ("User/c.ovp").deleteFile());
+    list.rescan();
+    EXPECT_EQ (list.currentIndex, -1);
+    EXPECT_EQ (list.getCurrentName(), "c");
+    EXPECT_TRUE (library->reloadPreset().failed());
+    EXPECT_FLOAT_EQ (feedback(), 0.35f);
+    EXPECT_EQ (library->deletePreset (list.getCurrentFile()), -1);
+    EXPECT_EQ (list.getNumPresets(), 3);
 }
 
 TEST_F (PresetLibraryTest, DeletingSelectsThePresetBefore)
@@ -296,7 +490,7 @@ TEST_F (PresetLibraryTest, InitPresetRuleAndFailedDeletes)
     EXPECT_EQ (list.getNumPresets(), 4);
     EXPECT_EQ (library->deletePreset (juce::File()), -1);
 
-    list.select (1);
+    list.select (list.findFile (dashed));
     EXPECT_GE (library->deletePreset (dashed), 0);
     EXPECT_FALSE (dashed.exists());
 }
@@ -414,6 +608,6 @@ TEST_F (PresetLibraryTest, PresetRenamedOutsideThePlugIn)
 
     // Saving it under its new name makes the two agree again.
     choose (2);
-    EXPECT_EQ (library->savePreset (list.getFile (2)), 2);
+    EXPECT_EQ (library->savePreset (list.getFile (2)).position, 2);
     EXPECT_EQ (library->selectCurrentPreset().position, 2);
 }

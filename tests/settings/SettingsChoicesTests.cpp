@@ -91,7 +91,6 @@ TEST_F (SettingsChoicesTest, SaveWritesEditedPathsAndSwitches)
 TEST_F (SettingsChoicesTest, NewSettingsFolderReceivesTheFile)
 {
     const auto defaultFile = home.settingsFile();
-    const auto before = defaultFile.loadFileAsString();
     const auto moved = home.folder().getChildFile ("Moved Settings");
     ASSERT_TRUE (moved.createDirectory());
 
@@ -104,5 +103,15 @@ TEST_F (SettingsChoicesTest, NewSettingsFolderReceivesTheFile)
     ASSERT_NE (file, nullptr);
     EXPECT_EQ (file->getStringAttribute ("settingsPath"), moved.getFullPathName() + "/");
     EXPECT_EQ (file->getStringAttribute ("guiSizeSaved"), "1");
-    EXPECT_EQ (defaultFile.loadFileAsString(), before) << "the file in the default folder is left as it was";
+
+    // The default file only records where the settings now live.
+    const auto pointer = read (defaultFile);
+    ASSERT_NE (pointer, nullptr);
+    EXPECT_EQ (pointer->getStringAttribute ("settingsPath"), moved.getFullPathName() + "/");
+    EXPECT_EQ (pointer->getStringAttribute ("guiSizeSaved"), "0");
+
+    KP_PluginSettings next ("Hollowtide.ovs");
+    next.loadSettings();
+    EXPECT_EQ (next.settingsPath, moved.getFullPathName() + "/");
+    EXPECT_TRUE (next.guiSizeSaved);
 }

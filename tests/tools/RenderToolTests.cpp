@@ -338,3 +338,18 @@ TEST_F (RenderToolTest, RefusesAWavFileThatIsCutShort)
     const auto whole = writeWav ("whole.wav", 2, 48000.0, 16649);
     EXPECT_EQ (run ({ whole.getFullPathName(), "-o", output.getFullPathName(), "--tail", "0" }).exitCode, 0);
 }
+
+TEST_F (RenderToolTest, ADamagedSettingsFileSurvivesARender)
+{
+    const juce::String damaged = "<ORVPLG_1416705143_Plugin_Settings pluginName=\"Hollowtide\" settingsVersion=\"3\""
+                                 " presetsPath=\"/Tom & Jerry/\" newsfeedDisabled=\"1\" savedWidth=\"1200\"/>";
+    home.settingsFolder().createDirectory();
+    ASSERT_TRUE (home.settingsFile().replaceWithText (damaged));
+
+    const auto result = run ({ "-o", home.folder().getChildFile ("d.wav").getFullPathName(), "--tail", "0" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto backups = home.settingsFolder().findChildFiles (juce::File::findFiles, false, "Hollowtide.ovs.damaged-*");
+    ASSERT_EQ (backups.size(), 1);
+    EXPECT_EQ (backups[0].loadFileAsString(), damaged) << "the user's file is kept";
+}
