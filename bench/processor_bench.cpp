@@ -79,8 +79,8 @@ double threadCpuMicroseconds()
 /** The longest block: 256-sample blocks at 48 kHz with the echo defaults and some input,
     HQ switched every 100 blocks (argument 1) or never (0). Each block is timed alone (CPU
     time of this thread); reports the longest, the 99.9th and 99th percentile and the mean
-    in microseconds, over 12,000 blocks (64 s of audio, 120 switches). The block period is
-    5333 us. */
+    in microseconds, over 12,000 blocks (64 s of audio, 120 switches), and the longest of the
+    blocks that take a switch. The block period is 5333 us. */
 void longestBlock (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
@@ -100,6 +100,7 @@ void longestBlock (benchmark::State& state)
         juce::Random random (3);
         std::vector<double> times;
         times.reserve (blocks);
+        double longestSwitchBlock = 0.0;  // the blocks that take an HQ switch (or would)
         auto* hq = processor.getParameterByID ("HQ");
 
         for (int b = 0; b < blocks; ++b)
@@ -114,6 +115,9 @@ void longestBlock (benchmark::State& state)
             const auto start = threadCpuMicroseconds();
             processor.processBlock (buffer, midi);
             times.push_back (threadCpuMicroseconds() - start);
+
+            if (b % 100 == 50)
+                longestSwitchBlock = std::max (longestSwitchBlock, times.back());
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
@@ -125,6 +129,7 @@ void longestBlock (benchmark::State& state)
             sum += t;
 
         state.counters["max_us"] = sorted.back();
+        state.counters["max_switch_block_us"] = longestSwitchBlock;
         state.counters["p99.9_us"] = percentile (0.999);
         state.counters["p99_us"] = percentile (0.99);
         state.counters["mean_us"] = sum / (double) times.size();
