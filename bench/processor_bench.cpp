@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <vector>
 
 namespace
 {
@@ -63,6 +66,77 @@ void runProcessor (benchmark::State& state, std::vector<Setting> settings)
     state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
 }
 } // namespace
+
+/** CPU time of the calling thread, in microseconds: other load on the machine does not
+    count, as it would in wall-clock time. */
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
+
+/** The longest block: 256-sample blocks at 48 kHz with the echo defaults and some input,
+    HQ switched every 100 blocks (argument 1) or never (0). Each block is timed alone (CPU
+    time of this thread); reports the longest, the 99.9th and 99th percentile and the mean
+    in microseconds, over 12,000 blocks (64 s of audio, 120 switches), and the longest of the
+    blocks that take a switch. The block period is 5333 us. */
+void longestBlock (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    constexpr int blocks = 12000;
+    const bool switchHq = state.range (0) != 0;
+
+    for (auto _ : state)
+    {
+        HollowtideAudioProcessor processor;
+        processor.getParameterByID ("EFBK")->setValueNotifyingHost (0.5f);
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        std::vector<double> times;
+        times.reserve (blocks);
+        double longestSwitchBlock = 0.0;  // the blocks that take an HQ switch (or would)
+        auto* hq = processor.getParameterByID ("HQ");
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (switchHq && b % 100 == 50)
+                hq->setValueNotifyingHost (hq->getValue() < 0.5f ? 1.0f : 0.0f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < block; ++n)
+                    buffer.setSample (ch, n, 0.1f * (random.nextFloat() - 0.5f));
+
+            const auto start = threadCpuMicroseconds();
+            processor.processBlock (buffer, midi);
+            times.push_back (threadCpuMicroseconds() - start);
+
+            if (b % 100 == 50)
+                longestSwitchBlock = std::max (longestSwitchBlock, times.back());
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        std::vector<double> sorted (times);
+        std::sort (sorted.begin(), sorted.end());
+        const auto percentile = [&sorted] (double p) { return sorted[(size_t) std::min ((double) sorted.size() - 1.0, p * (double) sorted.size())]; };
+        double sum = 0.0;
+        for (auto t : times)
+            sum += t;
+
+        state.counters["max_us"] = sorted.back();
+        state.counters["max_switch_block_us"] = longestSwitchBlock;
+        state.counters["p99.9_us"] = percentile (0.999);
+        state.counters["p99_us"] = percentile (0.99);
+        state.counters["mean_us"] = sum / (double) times.size();
+    }
+}
+
+BENCHMARK (longestBlock)->ArgName ("hq_switch_every_100")->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 /** Heap memory of one instance after preparation: the two channels' delay memories
     (15 s per BBD line, two lines per channel) are nearly all of it. Reported as "MiB". */

@@ -42,11 +42,12 @@ void BbdChannel::prepare (double rate)
     blendSmoother.configure (0.010000001f, rate);
 }
 
-void BbdChannel::setDelayTime (float ms) noexcept
+void BbdChannel::setDelayTimes (float firstLineMs, float secondLineMs) noexcept
 {
-    lines[0].setDelayTime (ms, false);
-    lines[1].setDelayTime (ms, false);
-    nominalTime = ms;
+    lines[0].setDelayTime (firstLineMs, false);
+    lines[1].setDelayTime (secondLineMs, false);
+    nominalTime = selectedLine().getNominalTime();
+    ducker.setRelease (nominalTime);
 }
 
 void BbdChannel::setNoiseSeed (juce::int64 seed) noexcept
@@ -58,8 +59,8 @@ void BbdChannel::setNoiseSeed (juce::int64 seed) noexcept
 size_t BbdChannel::memoryBytes() const noexcept
 {
     return lines[0].memoryBytes() + lines[1].memoryBytes()
-         + (inputStage.clipper.table.capacity() + feedbackStage.clipper.table.capacity()
-            + outputClipper.table.capacity()) * sizeof (float);
+         + inputStage.tableBytes() + feedbackStage.tableBytes()
+         + outputClipper.table.capacity() * sizeof (float);
 }
 
 // Inlined into every caller, so that the block loops' FMA build covers the whole chain.

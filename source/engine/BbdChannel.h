@@ -23,7 +23,10 @@ public:
     BbdChannel();
 
     /** Sets every part up for an engine rate. Clears both line memories and
-        restarts their delay glides from zero; the LFO phase is kept. */
+        restarts their delay glides from zero; the LFO phase is kept. Allocates and builds
+        diode tables only for a rate it has not seen among the last two, or when the
+        memories must grow: prepared once for each of two rates, it switches between them
+        without either, and without sweeping the memories. */
     void prepare (double rate);
 
     /** One engine-rate sample. A non-finite input sample counts as silence. */
@@ -38,8 +41,14 @@ public:
     /** Processes one block in place: processSample on every sample. */
     void processBlock (float* samples, int numSamples) noexcept;
 
-    /** Both lines to ms (nominal), and the channel's nominal time; used by tempo sync. */
-    void setDelayTime (float ms) noexcept;
+    /** The one way the delay time is set, by a parameter change and by a tempo change
+        alike: each line to its own time (ms, nominal), the channel's nominal time to the
+        selected line's, and the ducker's release to that time (the echoes come back up
+        over one delay time). Set extension first. */
+    void setDelayTimes (float firstLineMs, float secondLineMs) noexcept;
+
+    /** Both lines to ms: setDelayTimes (ms, ms). Tempo sync uses it. */
+    void setDelayTime (float ms) noexcept { setDelayTimes (ms, ms); }
 
     void resetLfoPhase() noexcept { lfo.resetPhase(); }
 

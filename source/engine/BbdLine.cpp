@@ -27,11 +27,7 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
     designedCutoff = -1.0;
     designAntiAlias (antiAlias[0].limitCutoff (c));
 
-    memory.clear();
-    memory.shrink_to_fit();
-    size = std::max (1, (int) (2.0 * row.maxDelay * rate * 0.001));
-    memory.assign ((size_t) size, 0.0f);
-    writeIndex = 0;
+    startMemory (std::max (1, (int) (2.0 * row.maxDelay * rate * 0.001)));
 
     levels = 1 << (int) std::lround (row.dynamicRange / 6.02f);
     delayRange = juce::NormalisableRange<float> (row.minDelay, row.maxDelay);
@@ -48,10 +44,21 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
 
 void BbdLine::setMemoryLength (float ms)
 {
-    size = std::max (1, (int) (sampleRate * ms * 0.001));
-    memory.clear();
-    memory.shrink_to_fit();
-    memory.assign ((size_t) size, 0.0f);
+    startMemory (std::max (1, (int) (sampleRate * ms * 0.001)));
+}
+
+void BbdLine::startMemory (int newSize)
+{
+    size = newSize;
+
+    if ((size_t) size > memory.size())
+    {
+        memory.clear();
+        memory.shrink_to_fit();
+        memory.assign ((size_t) size, 0.0f);
+    }
+
     writeIndex = 0;
+    filled = 0;
 }
 

@@ -24,10 +24,14 @@ public:
 
     /** Sets the line up for a chip row and an engine rate: filters, levels,
         range, a memory of twice the chip's longest delay, and the delay glide
-        restarted from zero length. */
+        restarted from zero length. Allocates only when the memory has to grow
+        beyond what it has held before (see setMemoryLength). */
     void prepare (const BbdChipSpec& row, double rate);
 
-    /** Resizes the memory to hold ms of audio, zeroed. */
+    /** Makes the memory hold ms of audio, silent. The memory only ever grows: a line that
+        already holds enough starts over without allocating or touching its samples, and
+        reads what it has not written since as silence, so it sounds as a zeroed memory
+        would. That makes the call fit for the audio thread once the memory is large enough. */
     void setMemoryLength (float ms);
 
     /** Sets the clock, the anti-alias cutoff and the delay target. Unless keep
@@ -50,6 +54,9 @@ public:
     size_t memoryBytes() const noexcept { return memory.capacity() * sizeof (float); }
 
     int getSize() const noexcept { return size; }
+    /** Entries written since the memory last started over (at most the size); the rest
+        reads as silence. */
+    int getFilled() const noexcept { return filled; }
     int getLevels() const noexcept { return levels; }
     float getCurrentDelay() const noexcept { return delaySmoother.state; }
     float getTargetDelay() const noexcept { return delaySmoother.target; }
@@ -101,6 +108,10 @@ private:
         return i < 0 ? i + size : i;
     }
 
+    /** Starts the memory over at newSize entries: grows it (zeroed) when it is too small,
+        and otherwise marks every entry unwritten. */
+    void startMemory (int newSize);
+
     /** Sets the four anti-alias sections to an already limited cutoff. */
     inline void designAntiAlias (double limitedCutoff) noexcept;
 
@@ -113,6 +124,7 @@ private:
     std::vector<float> memory;
     int size = 0;
     int writeIndex = 0;
+    int filled = 0;  // entries [0, filled) were written since the memory started over
     DitherNoise noise;
     int levels = 65536;
     juce::NormalisableRange<float> delayRange { 0.0f, 1.0f };
@@ -210,8 +222,11 @@ inline float BbdLine::processSample (float x) noexcept
     if (ia < 0 || ia >= size) ia = wrapIndex (ia);
     if (ib < 0 || ib >= size) ib = wrapIndex (ib);
 
+    // An entry not written since the memory started over is silence, as in a zeroed memory.
+    const float ma = ia < filled ? memory[(size_t) ia] : 0.0f;
+    const float mb = ib < filled ? memory[(size_t) ib] : 0.0f;
     const float f = p - (float) i;
-    const float r = (1.0f - f) * memory[(size_t) ia] + f * memory[(size_t) ib];
+    const float r = (1.0f - f) * ma + f * mb;
 
     // Dithered quantisation to the chip's dynamic range.
     const float u1 = noise.nextFloat();
@@ -225,7 +240,14 @@ inline float BbdLine::processSample (float x) noexcept
     memory[(size_t) writeIndex] = w;
 
     if (++writeIndex >= size)
+    {
         writeIndex = 0;
+        filled = size;
+    }
+    else
+    {
+        filled = std::max (filled, writeIndex);
+    }
 
     lastOutput = y;
 

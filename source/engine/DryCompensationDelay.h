@@ -8,7 +8,11 @@
 class DryCompensationDelay
 {
 public:
-    /** Reallocates the ring to newSize floats (at least 1), zeroed, and restarts it. */
+    /** Makes room for rings of up to maxSize floats, so that prepare does not allocate. */
+    void reserve (int maxSize) { ring.reserve ((std::size_t) (maxSize < 1 ? 1 : maxSize)); }
+
+    /** Sets the ring to newSize floats (at least 1), zeroed, and restarts it; allocates
+        only beyond what reserve made room for. */
     void prepare (int newSize)
     {
         size = newSize < 1 ? 1 : newSize;

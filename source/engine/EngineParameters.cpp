@@ -49,25 +49,20 @@ void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool 
     channel.setGains (gainFromDb (p.inputGainDb), gainFromDb (p.outputGainDb));
 
     // Delay time: the same curve position lands in each line's own range.
+    // (setDelayTimes also gives the ducker its release: the echoes come back up over one
+    // delay time.)
     if (syncOn)
     {
-        channel.lines[0].setDelayTime (syncedTimeMs, false);
-        channel.lines[1].setDelayTime (syncedTimeMs, false);
-        channel.nominalTime = syncedTimeMs;
+        channel.setDelayTime (syncedTimeMs);
     }
     else
     {
         const float J = delayCurve (p.time, channel.extension);
-
-        for (auto& line : channel.lines)
-            line.setDelayTime (line.getDelayRange().convertFrom0to1 (J), false);
-
-        channel.nominalTime = channel.selectedLine().getNominalTime();
+        channel.setDelayTimes (channel.lines[0].getDelayRange().convertFrom0to1 (J),
+                               channel.lines[1].getDelayRange().convertFrom0to1 (J));
     }
 
-    // The ducker lets the echoes back up over one delay time.
     const float ducking = clampNormalised (p.ducking);
-    channel.ducker.setRelease (channel.nominalTime);
     channel.duckingOn = ducking > 0.001f;
     channel.ducker.setThreshold (ducking * -60.0f);
 

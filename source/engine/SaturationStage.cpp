@@ -14,7 +14,31 @@ void SaturationStage::prepare (double newSampleRate)
     clipper.state = 0.0;
     clipper.tableLow = -5.0;
     clipper.tableHigh = 5.0;
-    clipper.buildTable();
+
+    // The table depends on the rate alone (the diode and the range are fixed).
+    BuiltTable* built = nullptr;
+    for (int i = 0; i < 2; ++i)
+        if (builtTables[i].rate == sampleRate)
+        {
+            built = &builtTables[i];
+            nextTableSlot = 1 - i;  // the other slot is the one used less recently
+        }
+
+    if (built == nullptr)
+    {
+        clipper.buildTable();
+        built = &builtTables[nextTableSlot];
+        nextTableSlot = 1 - nextTableSlot;
+        built->rate = sampleRate;
+        built->stateAfter = clipper.state;
+        built->table = clipper.table;
+    }
+    else
+    {
+        // The same size every time, so the copy reuses the clipper's storage.
+        clipper.table = built->table;
+        clipper.state = built->stateAfter;
+    }
 
     railHigh = defaultRailHigh;
     railLow = defaultRailLow;

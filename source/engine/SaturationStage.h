@@ -4,6 +4,7 @@
 #include "engine/OnePoleLowpass.h"
 
 #include <algorithm>
+#include <vector>
 
 /** Gain, then either a hard clamp to the supply rails or the diode curve
     scaled to the rails, then a one-pole low-pass. The input buffer of the
@@ -20,8 +21,28 @@ struct SaturationStage
     OnePoleLowpass lowpass;
     DiodeClipper clipper;
 
-    /** Sets up for a rate, resets the gain to 2.0 and rebuilds the diode table. */
+    /** Sets up for a rate and resets the gain to 2.0. The diode table of a rate is built
+        once and kept (for the last two rates), so preparing again for a rate already seen,
+        as an HQ switch does, builds nothing and allocates nothing. */
     void prepare (double newSampleRate);
+
+    /** The diode tables built so far, with the rate each was made for (0: none) and the
+        clipper state the build left. */
+    struct BuiltTable
+    {
+        double rate = 0.0;
+        double stateAfter = 0.0;
+        std::vector<float> table;
+    };
+    BuiltTable builtTables[2];
+    int nextTableSlot = 0;
+
+    /** Bytes of the diode tables held (the clipper's and the kept ones). */
+    size_t tableBytes() const noexcept
+    {
+        return (clipper.table.capacity() + builtTables[0].table.capacity()
+                + builtTables[1].table.capacity()) * sizeof (float);
+    }
 
     void setGain (double newGain) noexcept
     {

@@ -71,16 +71,17 @@ struct SvfLowpass
         setFromGain (c, gainFor (c), newQ, 1.0 / newQ);
     }
 
-    static double flush (double v) noexcept
-    {
-        // Adding and removing 0.1 turns anything below about 1e-17 into 0, so the
-        // states never go denormal even when the CPU does not flush them.
-        return (v + 0.10000000149011612) - 0.10000000149011612;
-    }
+    /** process() for a section in low-pass mode (m0 = m1 = 0, m2 = 1) and a finite
+        input: returns l directly (the mix could only turn a -0 into +0).
 
-    /** process() for a section in low-pass mode (m0 = m1 = 0, m2 = 1) and a
-        finite input: returns l directly. The flush never leaves -0, so
-        0 x + 0 b + l is bit for bit l and the mix can be skipped. */
+        The model rounds every state and output to a multiple of about 1.4e-17 (it adds and
+        subtracts 0.1) so that they never go subnormal on a processor that keeps subnormals.
+        The processor sets flush-to-zero for each block, so the engine leaves that rounding
+        out: a quarter of the engine's time. That moves the double values by less than the
+        bound antiAliasRoundingBound (EquivalenceTests), far below float precision; the
+        engine's output stays within the bound the equivalence tests check. A caller that
+        runs the engine without flush-to-zero gets the same results, only slower once the
+        states decay into the subnormal range. */
     double processLowpass (double x) noexcept
     {
         const double d = x - ic2eq;
@@ -88,10 +89,6 @@ struct SvfLowpass
         double l = ic2eq + a2 * ic1eq + a3 * d;
         ic1eq = 2.0 * b - ic1eq;
         ic2eq = 2.0 * l - ic2eq;
-        b = flush (b);
-        l = flush (l);
-        ic1eq = flush (ic1eq);
-        ic2eq = flush (ic2eq);
         lastBand = b;
         lastLow = l;
         return l;

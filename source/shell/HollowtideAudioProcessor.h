@@ -118,7 +118,11 @@ public:
     //==========================================================================
     // The audio path. Audio thread only, unless noted.
 
-    /** Sets up the channels, the dry rings and the smoothers for one engine rate. */
+    /** Allocates and builds what both engine rates (the host rate and twice it) need.
+        Not for the audio thread; prepareToPlay calls it when the rate changes. */
+    void reserveEngine();
+    /** Sets up the channels, the dry rings and the smoothers for one engine rate. After
+        reserveEngine it allocates nothing and builds no table: fit for the audio thread. */
     void prepareEngine (double engineRate);
     /** Switches HQ, and after a parameter change copies every parameter into the engine. */
     void updateEngineParameters();

@@ -24,6 +24,9 @@ void HollowtideAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     const auto engineRate = [this] { return hqActive ? 2.0 * lastSampleRate : lastSampleRate; };
 
+    if (firstPreparation || rateChanged)
+        reserveEngine();
+
     if (firstPreparation)
     {
         prepareEngine (engineRate());
@@ -56,6 +59,22 @@ void HollowtideAudioProcessor::reset()
     oversampler->reset();
 }
 
+void HollowtideAudioProcessor::reserveEngine()
+{
+    // Everything either engine rate needs, made here so that an HQ switch on the audio
+    // thread finds it ready: the delay memories and dry rings at twice the host rate (they
+    // only ever grow), and the saturation stages' diode tables for both rates (kept per
+    // rate). prepareEngine then sets the rate in use.
+    const auto ringSize = (int) (10.0 * 2.0 * lastSampleRate * 0.001);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        dryDelay[c].reserve (ringSize);
+        channels[c].prepare (2.0 * lastSampleRate);
+        channels[c].prepare (lastSampleRate);
+    }
+}
+
 void HollowtideAudioProcessor::prepareEngine (double engineRate)
 {
     const auto smootherRate = hqActive ? lastSampleRate : engineRate;
@@ -74,6 +93,8 @@ void HollowtideAudioProcessor::prepareEngine (double engineRate)
 void HollowtideAudioProcessor::updateEngineParameters()
 {
     // HQ is checked at every block: switching it re-prepares the engine at the new rate.
+    // prepareToPlay reserved both rates, so this allocates nothing and builds no table;
+    // the delay memories start over without being swept (unwritten entries read as silence).
     const bool hqWanted = HQParam->getValue() >= 0.5f;
     if (hqWanted != hqActive)
     {

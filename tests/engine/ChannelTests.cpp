@@ -203,6 +203,7 @@ TEST (BbdChannel, MemoryIsMostlyTheTwoFifteenSecondLines)
         c.prepare (rate);
         const size_t lines = 2u * (size_t) (rate * 15.0) * sizeof (float);
         EXPECT_GE (c.memoryBytes(), lines);
-        EXPECT_LT (c.memoryBytes(), lines + 3 * 1100 * sizeof (float) + 1);
+        // Each saturation stage's table, and the tables it keeps for two rates.
+        EXPECT_LT (c.memoryBytes(), lines + 6 * 1100 * sizeof (float) + 1);
     }
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <cstring>
 #include <type_traits>
 
@@ -206,6 +208,61 @@ TEST_P (EngineMatchesReference, LongVariedRunMatches)
 // 32 kHz exercises the cutoff ceiling below 44.1 kHz; 96 kHz is the HQ rate.
 INSTANTIATE_TEST_SUITE_P (Rates, EngineMatchesReference, ::testing::Values (32000.0, 44100.0, 48000.0, 96000.0));
 } // namespace
+
+/** The engine's anti-alias sections leave out the model's rounding of their states to
+    multiples of about 1.4e-17 (adding and subtracting 0.1); the processor flushes
+    subnormals instead. Their output stays within this distance of the model's. */
+constexpr double antiAliasRoundingBound = 1.0e-13;
+
+TEST (AntiAlias, LeavingOutTheStateRoundingStaysWithinItsBound)
+{
+    // The four sections in series, as in a line, with the cutoff moving as a modulated
+    // clock moves it, from far below the audio band to the ceiling; loud and quiet input,
+    // then silence, at the rates the engine runs at.
+    for (const double rate : { 32000.0, 48000.0, 96000.0 })
+    {
+        SvfLowpass fast[4];
+        reference::SvfLowpass exact[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            fast[i].prepare (rate);
+            exact[i].prepare (rate);
+        }
+
+        std::vector<float> input = makeTestSignal (TestSignal::loudNoise, rate, (int) rate, 3);
+        const auto plucks = makeTestSignal (TestSignal::plucks, rate, (int) rate, 4);
+        input.insert (input.end(), plucks.begin(), plucks.end());
+        input.resize (input.size() + (size_t) rate, 0.0f);
+
+        double largest = 0.0;
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            if (n % 32 == 0)
+            {
+                const double requested = 20.0 * std::pow (1000.0, 0.5 + 0.5 * std::sin ((double) n * 1.0e-4));
+                const double c = fast[0].limitCutoff (requested);
+                const double g = fast[0].gainFor (c);
+                for (int i = 0; i < 4; ++i)
+                {
+                    fast[i].setFromGain (c, g, SvfLowpass::butterworthQ[i], SvfLowpass::butterworthInverseQ[i]);
+                    exact[i].setFromGain (c, g, reference::SvfLowpass::butterworthQ[i]);
+                }
+            }
+
+            double a = input[n], b = input[n];
+            for (int i = 0; i < 4; ++i)
+            {
+                a = fast[i].processLowpass (a);
+                b = exact[i].process (b);
+                ASSERT_TRUE (std::isfinite (a));
+                largest = std::max (largest, std::abs (a - b));
+            }
+        }
+
+        std::cout << "anti-alias without the state rounding, " << rate << " Hz: largest difference " << largest << std::endl;
+        EXPECT_LE (largest, antiAliasRoundingBound) << rate;
+    }
+}
 
 TEST (OutputStage, LoudInputStaysWithinTheBoundOfTheExactSolve)
 {

@@ -889,6 +889,7 @@ inline void BbdChannel::setDelayTime (float ms) noexcept
     lines[0].setDelayTime (ms, false);
     lines[1].setDelayTime (ms, false);
     nominalTime = ms;
+    ducker.setRelease (ms);  // the ducker's release follows the delay, as a parameter change sets it
 }
 
 inline void BbdChannel::setNoiseSeed (juce::int64 seed) noexcept

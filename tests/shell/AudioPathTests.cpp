@@ -409,6 +409,61 @@ TEST_F (AudioPathTest, TempoSyncFollowsTheHost)
     EXPECT_NEAR (processor->getChannel (0).nominalTime, 2000.0f, 0.01f);
 }
 
+TEST_F (AudioPathTest, ATempoChangeSetsTheDelayAsAParameterChangeDoes)
+{
+    // With sync on, a new host tempo re-times the delay without any parameter change. The
+    // channels must end up exactly as when the parameters are applied at that tempo: the
+    // lines, the nominal time, and the ducker's release, which follows the delay.
+    TestPlayHead head;
+
+    struct Case { double fromBpm, toBpm; };
+    for (const auto& c : { Case { 120.0, 60.0 }, Case { 60.0, 150.0 } })
+    {
+        processor = std::make_unique<HollowtideAudioProcessor>();
+        set ("ESYNC", 1.0f);
+        set ("ETIME", 1.0f);
+        set ("DUCK", 0.5f);
+        processor->setPlayHead (&head);
+        head.bpm = c.fromBpm;
+        prepare();
+        run (silence (0.02));
+        head.bpm = c.toBpm;
+        run (silence (0.02));  // the tempo route
+
+        HollowtideAudioProcessor direct;  // the parameter route, at the new tempo
+        direct.getParameterByID ("ESYNC")->setValueNotifyingHost (1.0f);
+        direct.getParameterByID ("ETIME")->setValueNotifyingHost (1.0f);
+        direct.getParameterByID ("DUCK")->setValueNotifyingHost (0.5f);
+        direct.setPlayHead (&head);
+        direct.setRateAndBufferSizeDetails (48000.0, 512);
+        direct.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        direct.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& viaTempo = processor->getChannel (ch);
+            const auto& viaParameters = direct.getChannel (ch);
+            const auto where = juce::String (c.fromBpm) + " to " + juce::String (c.toBpm) + " bpm, channel " + juce::String (ch);
+
+            EXPECT_EQ (viaTempo.nominalTime, viaParameters.nominalTime) << where;
+            EXPECT_EQ (viaTempo.ducker.releaseTime, viaParameters.ducker.releaseTime) << where;
+            EXPECT_EQ (viaTempo.ducker.releaseCoef, viaParameters.ducker.releaseCoef) << where;
+            EXPECT_EQ (viaTempo.ducker.releaseTime, viaTempo.nominalTime) << where;
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ (viaTempo.lines[i].getNominalTime(), viaParameters.lines[i].getNominalTime()) << where;
+                EXPECT_EQ (viaTempo.lines[i].getTargetDelay(), viaParameters.lines[i].getTargetDelay()) << where;
+                EXPECT_EQ (viaTempo.lines[i].getClockRatio(), viaParameters.lines[i].getClockRatio()) << where;
+            }
+        }
+
+        direct.setPlayHead (nullptr);
+        processor->setPlayHead (nullptr);
+    }
+}
+
 TEST_F (AudioPathTest, LfoRestartsWithTheTransportAndAtTheSongStart)
 {
     TestPlayHead head;

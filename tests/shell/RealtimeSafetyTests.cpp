@@ -105,6 +105,9 @@ protected:
 
 TEST_F (RealtimeSafetyTest, ProcessingNeverAllocates)
 {
+    // Only prepareToPlay may allocate: counting starts with the very first block, and
+    // covers HQ switches (the engine changes rate), tempo changes with sync on, every
+    // other parameter, and blocks longer than announced.
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, 512);
 
@@ -119,43 +122,71 @@ TEST_F (RealtimeSafetyTest, ProcessingNeverAllocates)
                 b.setSample (ch, n, 0.5f * (random.nextFloat() - 0.5f));
     };
 
-    // Settle once (the HQ switch and the first block may set things up).
-    for (const auto hq : { 1.0f, 0.0f })
+    auto* hq = processor.getParameterByID ("HQ");
+    auto* power = processor.getParameterByID ("POWER");
+
+    struct Phase
     {
-        processor.getParameterByID ("HQ")->setValueNotifyingHost (hq);
-        fill (buffer);
-        processor.processBlock (buffer, midi);
-    }
+        const char* name;
+        int blocks;
+        int hqEvery;       // HQ toggles every this many blocks (0: never)
+        int tempoEvery;    // a new host tempo every this many blocks
+        bool syncOn;       // ESYNC held on, so that every tempo change re-times the delay
+        bool anyParameter; // random automation of the other fifteen parameters
+    };
+    const Phase phases[] {
+        { "every parameter, HQ switching", 600, 7, 50, false, true },
+        { "tempo changes with sync on, HQ switching", 200, 13, 1, true, false },
+        { "HQ held on, feedback automated", 100, 0, 25, false, false },
+    };
 
-    allocationsWhileCounting = 0;
-    for (int block = 0; block < 300; ++block)
+    int blockNumber = 0;
+    for (const auto& phase : phases)
     {
-        // Automation between blocks, as a host sends it.
-        auto* parameter = processor.getParameters()[1 + random.nextInt (15)];
-        parameter->setValueNotifyingHost (parameter == processor.getParameterByID ("POWER") ? 1.0f : random.nextFloat());
-        if (block % 50 == 0)
-            playHead.bpm = 60.0 + random.nextInt (120);
+        SCOPED_TRACE (phase.name);
+        if (phase.syncOn)
+        {
+            processor.getParameterByID ("ESYNC")->setValueNotifyingHost (1.0f);
+            processor.getParameterByID ("DUCK")->setValueNotifyingHost (0.5f);
+        }
+        if (phase.hqEvery == 0)
+            hq->setValueNotifyingHost (1.0f);
 
-        auto& target = block % 10 == 0 ? oversized : buffer;
-        fill (target);
-        processCounted (target);
+        allocationsWhileCounting = 0;
+        int switches = 0;
+        for (int block = 0; block < phase.blocks; ++block, ++blockNumber)
+        {
+            // Automation between blocks, as a host sends it.
+            if (phase.anyParameter)
+            {
+                auto* parameter = processor.getParameters()[1 + random.nextInt (15)];
+                parameter->setValueNotifyingHost (parameter == power ? 1.0f : random.nextFloat());
+                if (phase.syncOn)
+                    processor.getParameterByID ("ESYNC")->setValueNotifyingHost (1.0f);
+            }
+            else
+            {
+                processor.getParameterByID ("EFBK")->setValueNotifyingHost (random.nextFloat());
+            }
+
+            if (phase.hqEvery > 0 && block % phase.hqEvery == 0)
+            {
+                hq->setValueNotifyingHost (hq->getValue() < 0.5f ? 1.0f : 0.0f);
+                ++switches;
+            }
+            if (block % phase.tempoEvery == 0)
+                playHead.bpm = 60.0 + random.nextInt (120);
+
+            auto& target = blockNumber % 10 == 0 ? oversized : buffer;
+            fill (target);
+            processCounted (target);
+            ASSERT_EQ (processor.isHqActive(), hq->getValue() >= 0.5f);
+            if (phase.syncOn)
+                ASSERT_EQ (processor.getHostTempo(), (int) playHead.bpm);
+        }
+        EXPECT_EQ (allocationsWhileCounting.load(), 0);
+        EXPECT_EQ (switches, phase.hqEvery > 0 ? (phase.blocks + phase.hqEvery - 1) / phase.hqEvery : 0);
     }
-    EXPECT_EQ (allocationsWhileCounting.load(), 0);
-
-    // The same with HQ on, once the switch has been taken.
-    processor.getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
-    fill (buffer);
-    processor.processBlock (buffer, midi);
-
-    allocationsWhileCounting = 0;
-    for (int block = 0; block < 100; ++block)
-    {
-        processor.getParameterByID ("EFBK")->setValueNotifyingHost (random.nextFloat());
-        auto& target = block % 10 == 0 ? oversized : buffer;
-        fill (target);
-        processCounted (target);
-    }
-    EXPECT_EQ (allocationsWhileCounting.load(), 0);
     processor.setPlayHead (nullptr);
 }
 
