@@ -22,6 +22,7 @@ SettingsGUI::SettingsGUI (KP_PluginSettings& s) : settings (s)
 
     problemLabel.setName ("problemLabel");
     problemLabel.setFont (juce::Font (11.0f));
+    problemLabel.setMinimumHorizontalScale (0.8f);
     problemLabel.setJustificationType (juce::Justification::centred);
     problemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffb347));
     addChildComponent (problemLabel);
@@ -84,17 +85,24 @@ void SettingsGUI::paint (juce::Graphics& g)
 
 void SettingsGUI::resized()
 {
+    // Top to bottom, nothing overlapping: the heading, the four folder rows one under
+    // the other, the settings' read problem (when there is one), the switches, then
+    // Save and Cancel.
     const auto w = getWidth();
-    pathsLabel.setBounds (0, 10, w, 15);
-    noteLabel.setBounds (0, 25, w, 15);
-    settingsRow.setTopLeftPosition (0, 50);
-    presetsRow.setTopLeftPosition (0, 80);
-    problemLabel.setBounds (0, 110, w, 30);
-    samplesRow.setTopLeftPosition (0, 140);
-    irRow.setTopLeftPosition (0, 170);
-    legacyToggle.setBounds (10, 190, 200, 20);
-    newsfeedToggle.setBounds (10, 220, 200, 20);
-    guiSizeToggle.setBounds (w / 2, 220, 150, 20);
+    pathsLabel.setBounds (0, 8, w, 15);
+    noteLabel.setBounds (0, 23, w, 15);
+
+    int y = 42;
+    for (auto* row : { &settingsRow, &presetsRow, &samplesRow, &irRow })
+    {
+        row->setTopLeftPosition (0, y);
+        y += row->getHeight();
+    }
+
+    problemLabel.setBounds (10, y + 2, w - 20, 28);
+    legacyToggle.setBounds (10, 198, 200, 22);
+    newsfeedToggle.setBounds (10, 224, 180, 22);
+    guiSizeToggle.setBounds (w / 2, 224, 150, 22);
     saveButton.setBounds (110, 260, 80, 24);
     cancelButton.setBounds (saveButton.getX() + 90, 260, 80, 24);
 }
