@@ -386,3 +386,102 @@ TEST_F (EditorTest, TheEditorNeverTakesTheHostsKeyboard)
     for (auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         EXPECT_FALSE (logo.keyPressed (juce::KeyPress (key)));
 }
+
+TEST_F (EditorTest, StripCaptionsStayOnOneReadableLineAtTheDefaultSize)
+{
+    editor->setSize (700, 600);
+    runMessageLoop (30);
+
+    // The rows of the caption's area that hold light (text) pixels, as bands of
+    // consecutive rows: one band per line of text.
+    auto inkBands = [this] (const juce::String& name)
+    {
+        auto& label = control (name);
+        const auto area = editor->getLocalArea (&label, label.getLocalBounds());
+        const auto shot = editor->createComponentSnapshot (area);
+        std::vector<int> heights;
+        bool inBand = false;
+        for (int y = 0; y < shot.getHeight(); ++y)
+        {
+            bool ink = false;
+            for (int x = 0; x < shot.getWidth() && ! ink; ++x)
+                ink = shot.getPixelAt (x, y).getPerceivedBrightness() > 0.45f;
+            if (ink && ! inBand)
+                heights.push_back (0);
+            if (ink)
+                ++heights.back();
+            inBand = ink;
+        }
+        return heights;
+    };
+
+    const auto reference = inkBands ("stereoLabel");
+    ASSERT_EQ (reference.size(), 1u);
+    for (const auto* name : { "delayExtLabel", "duckingLabel", "spreadLabel", "syncLabel", "inputGainLabel" })
+    {
+        SCOPED_TRACE (name);
+        const auto bands = inkBands (name);
+        ASSERT_EQ (bands.size(), 1u) << "one line";
+        EXPECT_GE (bands[0], 7) << "readable: capitals at least 7 px high at 700 x 600";
+        EXPECT_NEAR (bands[0], reference[0], 1) << "as high as the other captions";
+    }
+}
+
+TEST_F (EditorTest, AFullSweepTakesTheSameHandMovementAtEverySizeAndShiftTurnsTenTimesFiner)
+{
+    const char* knobs[] = { "blendSlider", "feedbackSlider", "delaySlider", "inputGainKnob", "outputGainKnob",
+                            "mixKnob", "duckingKnob", "modulationKnob", "spreadKnob" };
+
+    // Drags a knob by editor (screen) pixels, each step with its own modifier keys.
+    auto dragOnScreen = [this] (juce::Slider& knob, std::initializer_list<std::pair<float, juce::ModifierKeys>> steps)
+    {
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto start = editor->getLocalPoint (&knob, knob.getLocalBounds().getCentre().toFloat());
+        auto local = [&] (float dy) { return knob.getLocalPoint (editor.get(), start.translated (0.0f, dy)); };
+        const auto down = local (0.0f);
+        knob.mouseDown (mouseEventAt (knob, down, left, down));
+        float dy = 0.0f;
+        for (auto [move, mods] : steps)
+        {
+            for (int i = 1; i <= 5; ++i)
+                knob.mouseDrag (mouseEventAt (knob, local (dy + move * (float) i / 5.0f), mods.withFlags (juce::ModifierKeys::leftButtonModifier), down));
+            dy += move;
+        }
+        knob.mouseUp (mouseEventAt (knob, local (dy), juce::ModifierKeys(), down));
+    };
+
+    const auto plain = juce::ModifierKeys();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    for (const int width : { 466, 700, 1050 })
+    {
+        editor->setSize (width, width * 6 / 7);
+        for (const auto* name : knobs)
+        {
+            SCOPED_TRACE (juce::String (name) + " at width " + juce::String (width));
+            auto& knob = control<juce::Slider> (name);
+
+            knob.setValue (0.0, juce::sendNotificationSync);
+            dragOnScreen (knob, { { -62.5f, plain } });
+            EXPECT_NEAR (knob.getValue(), 0.5, 0.01) << "half of the 125 px sweep";
+
+            dragOnScreen (knob, { { -62.5f, shift } });
+            EXPECT_NEAR (knob.getValue(), 0.55, 0.003) << "Shift: a tenth as far";
+
+            // Shift pressed and released within one drag
+            dragOnScreen (knob, { { 25.0f, plain }, { 50.0f, shift }, { -12.5f, plain } });
+            EXPECT_NEAR (knob.getValue(), 0.55 - 0.2 - 0.04 + 0.1, 0.01);
+
+            juce::Thread::sleep (3);
+            const auto before = knob.getValue();
+            const auto centre = knob.getLocalBounds().getCentre().toFloat();
+            juce::MouseWheelDetails wheel { 0.0f, 0.2f, false, false, false };
+            knob.mouseWheelMove (mouseEventAt (knob, centre, plain, centre), wheel);
+            const auto coarseStep = knob.getValue() - before;
+            juce::Thread::sleep (3); // the slider takes one wheel event per moment
+            knob.mouseWheelMove (mouseEventAt (knob, centre, shift, centre), wheel);
+            const auto fineStep = knob.getValue() - before - coarseStep;
+            EXPECT_GT (coarseStep, 0.0);
+            EXPECT_NEAR (fineStep, coarseStep / 10.0, coarseStep / 100.0) << "Shift-wheel: a tenth of a step";
+        }
+    }
+}

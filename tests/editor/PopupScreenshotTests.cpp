@@ -20,20 +20,6 @@ void writePng (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
-/** An open popup menu below root: the panel's look and feel opens menus inside the
-    plug-in window rather than as windows of their own, which some hosts mishandle. */
-juce::Component* findOpenMenu (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->isVisible() && juce::String (typeid (*child).name()).contains ("MenuWindow"))
-            return child;
-        if (auto* found = findOpenMenu (*child))
-            return found;
-    }
-    return nullptr;
-}
-
 class PopupScreenshotTest : public ::testing::Test
 {
 protected:

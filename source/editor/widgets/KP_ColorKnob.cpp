@@ -124,7 +124,6 @@ KP_ColorKnob::KP_ColorKnob (juce::Colour backgroundColour, juce::Colour fillColo
 
     contextMenu = std::make_unique<KP_ControlContextualMenu> (parameter);
     addAndMakeVisible (*contextMenu);
-    contextMenu->setLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
 }
@@ -132,7 +131,6 @@ KP_ColorKnob::KP_ColorKnob (juce::Colour backgroundColour, juce::Colour fillColo
 KP_ColorKnob::~KP_ColorKnob()
 {
     stopTimer();
-    contextMenu->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -158,27 +156,39 @@ void KP_ColorKnob::mouseExit (const juce::MouseEvent& e)
 
 void KP_ColorKnob::mouseDown (const juce::MouseEvent& e)
 {
-    // Only the right button opens the menu here: Ctrl-drag is the framework's fine
-    // adjustment on these small knobs.
+    // Only the right button opens the menu here: Ctrl-drag, like Shift-drag, is the
+    // fine adjustment on these small knobs.
     if (e.mods.isRightButtonDown() && contextMenuEnabled)
     {
         contextMenu->showContextMenu();
         return;
     }
+    drag.begin (e);
     juce::Slider::mouseDown (e);
+}
+
+void KP_ColorKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    // The framework's gesture runs from mouseDown to mouseUp; the turning is ours.
+    if (isEnabled() && drag.isActive())
+        setValue (drag.valueAfter (*this, e), juce::sendNotificationSync);
+}
+
+void KP_ColorKnob::mouseUp (const juce::MouseEvent& e)
+{
+    drag.end();
+    juce::Slider::mouseUp (e);
+}
+
+void KP_ColorKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Slider::mouseWheelMove (e, KnobDrag::wheelFor (e, wheel));
 }
 
 void KP_ColorKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (isEnabled() && ! e.mods.isShiftDown())
         juce::Slider::mouseDoubleClick (e);
-}
-
-void KP_ColorKnob::lookAndFeelChanged()
-{
-    juce::Slider::lookAndFeelChanged();
-    if (contextMenu != nullptr)
-        contextMenu->setLookAndFeel (&getLookAndFeel());
 }
 
 double KP_ColorKnob::getValueFromText (const juce::String& text)

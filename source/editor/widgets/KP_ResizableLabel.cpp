@@ -15,7 +15,9 @@ void KP_ResizableLabel::KP_ResizableLabelLAF::drawLabel (juce::Graphics& g, juce
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (label.getFont());
         const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
-        g.drawFittedText (label.getText(), area, label.getJustificationType(), 2,
+        const auto* resizable = dynamic_cast<KP_ResizableLabel*> (&label);
+        g.drawFittedText (label.getText(), area, label.getJustificationType(),
+                          resizable != nullptr ? juce::jmax (1, resizable->maximumLines) : 2,
                           label.getMinimumHorizontalScale());
         outline = label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha);
     }

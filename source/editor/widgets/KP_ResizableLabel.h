@@ -5,7 +5,8 @@
 namespace orvalis
 {
 
-/** A caption of the bottom strip, drawn by its own look and feel in at most two lines. */
+/** A caption of the bottom strip, drawn by its own look and feel in at most two lines
+    (or as many as maximumLines allows). */
 class KP_ResizableLabel : public juce::Label
 {
 public:
@@ -18,6 +19,10 @@ public:
     KP_ResizableLabel (const juce::String& nameOfComponent, const juce::String& text);
 
     void paint (juce::Graphics&) override;
+
+    /** Lines the text may take; a caption that must stay on one line is squeezed
+        horizontally (down to the label's minimum horizontal scale) before it shrinks. */
+    int maximumLines = 2;
 
     bool restrictInput = false;
     int maximumInputLength = 10;
