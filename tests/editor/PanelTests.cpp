@@ -415,6 +415,20 @@ TEST_F (EditorTest, StripCaptionsStayOnOneReadableLineAtTheDefaultSize)
         return heights;
     };
 
+    // Every caption fits its label whole, at full height and at most slightly squeezed.
+    for (const auto* name : { "inputGainLabel", "outputGainLabel", "mixLabel", "duckingLabel", "modulationLabel",
+                              "spreadLabel", "delayExtLabel", "stereoLabel", "syncLabel" })
+    {
+        SCOPED_TRACE (name);
+        auto& label = control<orvalis::KP_ResizableLabel> (name);
+        EXPECT_EQ (label.maximumLines, 1);
+        const auto width = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+        const auto font = orvalis::KP_ResizableLabel::fontForOneLine (label.getFont(), label.getText(), width);
+        EXPECT_LE (font.getStringWidthFloat (label.getText()), width);
+        EXPECT_FLOAT_EQ (font.getHeight(), label.getFont().getHeight());
+        EXPECT_GE (font.getHorizontalScale(), 0.75f);
+    }
+
     const auto reference = inkBands ("stereoLabel");
     ASSERT_EQ (reference.size(), 1u);
     for (const auto* name : { "delayExtLabel", "duckingLabel", "spreadLabel", "syncLabel", "inputGainLabel" })
