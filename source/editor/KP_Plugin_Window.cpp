@@ -555,7 +555,6 @@ void KP_Plugin_Window::resized()
     {
         k.label->setFont (stripFont);
         k.label->maximumLines = 1;
-        k.label->setMinimumHorizontalScale (0.8f);
         k.label->setBounds (labelX, stripLabelY, stripLabelWidth, stripLabelHeight);
         k.knob->setBounds ((int) ((double) labelX + 55.5 - 17.0 - 2.0), stripLabelY + stripLabelHeight + 6,
                            stripControlSize, stripControlSize);
@@ -564,7 +563,6 @@ void KP_Plugin_Window::resized()
     {
         t.label->setFont (stripFont);
         t.label->maximumLines = 1;
-        t.label->setMinimumHorizontalScale (0.8f);
         t.label->setBounds (labelX, stripLabelY, stripLabelWidth, stripLabelHeight);
         t.button->setBounds ((int) ((double) labelX + 55.5 - 17.0 - 1.0), stripLabelY + stripLabelHeight + 6,
                              stripControlSize, stripControlSize);

@@ -76,6 +76,7 @@ void SettingsGUI::loadFromSettings()
 
     problemLabel.setText (settings.readProblem, juce::dontSendNotification);
     problemLabel.setVisible (settings.readProblem.isNotEmpty());
+    resized();
 }
 
 void SettingsGUI::paint (juce::Graphics& g)
@@ -99,10 +100,15 @@ void SettingsGUI::resized()
         y += row->getHeight();
     }
 
-    problemLabel.setBounds (10, y + 2, w - 20, 28);
-    legacyToggle.setBounds (10, 198, 200, 22);
-    newsfeedToggle.setBounds (10, 224, 180, 22);
-    guiSizeToggle.setBounds (w / 2, 224, 150, 22);
+    if (problemLabel.isVisible())
+    {
+        problemLabel.setBounds (10, y + 2, w - 20, 28);
+        y = problemLabel.getBottom();
+    }
+
+    legacyToggle.setBounds (10, y + 8, 200, 22);
+    newsfeedToggle.setBounds (10, legacyToggle.getBottom() + 4, 180, 22);
+    guiSizeToggle.setBounds (w / 2, newsfeedToggle.getY(), 150, 22);
     saveButton.setBounds (110, 260, 80, 24);
     cancelButton.setBounds (saveButton.getX() + 90, 260, 80, 24);
 }
@@ -136,6 +142,7 @@ void SettingsGUI::save()
     // What was wrong when the settings were read is settled by the choices just saved.
     settings.readProblem = {};
     problemLabel.setVisible (false);
+    resized();
 
     if (hideWindow != nullptr)
         hideWindow();

@@ -20,9 +20,14 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    /** Lines the text may take; a caption that must stay on one line is squeezed
-        horizontally (down to the label's minimum horizontal scale) before it shrinks. */
+    /** Lines the text may take. On one line a caption that is too wide loses its extra
+        letter spacing first, then is squeezed horizontally down to minimumSqueeze, and
+        only then drawn smaller; it is never cut short. */
     int maximumLines = 2;
+    static constexpr float minimumSqueeze = 0.7f;
+
+    /** The font that fits text on one line of the given width, as described above. */
+    static juce::Font fontForOneLine (juce::Font font, const juce::String& text, float width);
 
     bool restrictInput = false;
     int maximumInputLength = 10;
