@@ -394,8 +394,9 @@ void KP_Plugin_Window::createControls()
         t.label->setColour (juce::Label::textColourId, panel::accent);
         addAndMakeVisible (*t.label);
 
-        // off: the accent with each colour channel scaled by 5/7, at alpha 0xCC
-        t.button = std::make_unique<KP_ColorButton> (juce::Colour (0xccaba69e), panel::accent);
+        // off: an unlit dark square in an accent frame; on: lit, filled with the accent
+        t.button = std::make_unique<KP_ColorButton> (panel::dark, panel::accent);
+        t.button->setColour (juce::ComboBox::outlineColourId, panel::accent.withAlpha ((juce::uint8) 0xb3));
         t.button->setName (name + "Button");
         t.button->setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
         t.button->addListener (this);

@@ -499,3 +499,79 @@ TEST_F (EditorTest, AFullSweepTakesTheSameHandMovementAtEverySizeAndShiftTurnsTe
         }
     }
 }
+
+TEST_F (EditorTest, SmallControlsShowTheirStateAtAGlanceAtTheDefaultSize)
+{
+    editor->setSize (700, 600);
+    auto shotOf = [this] (juce::Component& c)
+    {
+        editor->refreshFromProcessor();
+        return editor->createComponentSnapshot (editor->getLocalArea (&c, c.getLocalBounds()));
+    };
+    auto meanBrightness = [] (const juce::Image& image)
+    {
+        double sum = 0.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                sum += image.getPixelAt (x, y).getPerceivedBrightness();
+        return sum / (image.getWidth() * image.getHeight());
+    };
+
+    // a lit toggle is far brighter than an unlit one, not a shade of grey apart
+    for (auto [name, id] : { std::pair { "delayExtButton", "EEXT" }, std::pair { "stereoButton", "ESTEREO" },
+                             std::pair { "syncButton", "ESYNC" } })
+    {
+        SCOPED_TRACE (name);
+        parameter (id).setValueNotifyingHost (0.0f);
+        const auto unlit = meanBrightness (shotOf (control (name)));
+        parameter (id).setValueNotifyingHost (1.0f);
+        const auto lit = meanBrightness (shotOf (control (name)));
+        EXPECT_GT (lit - unlit, 0.35);
+    }
+
+    // a knob at the bottom and at the top of its range look clearly different: a good
+    // part of its pixels change, not just a hairline pointer
+    for (auto [name, id] : { std::pair { "inputGainKnob", "IGAIN" }, std::pair { "outputGainKnob", "OGAIN" },
+                             std::pair { "mixKnob", "MIX" }, std::pair { "duckingKnob", "DUCK" },
+                             std::pair { "modulationKnob", "EMOD" }, std::pair { "spreadKnob", "ESPREAD" } })
+    {
+        SCOPED_TRACE (name);
+        parameter (id).setValueNotifyingHost (0.0f);
+        const auto low = shotOf (control (name));
+        parameter (id).setValueNotifyingHost (1.0f);
+        const auto high = shotOf (control (name));
+        int changed = 0;
+        for (int y = 0; y < low.getHeight(); ++y)
+            for (int x = 0; x < low.getWidth(); ++x)
+                changed += std::abs (low.getPixelAt (x, y).getPerceivedBrightness()
+                                     - high.getPixelAt (x, y).getPerceivedBrightness()) > 0.25f ? 1 : 0;
+        EXPECT_GT (changed, low.getWidth() * low.getHeight() / 5);
+    }
+}
+
+TEST_F (EditorTest, TheFootswitchSitsOnTheLedsLineAndLooksPressedWhenOn)
+{
+    const auto released = orvalis::panel::getPicture (orvalis::panel::Picture::footswitchOff);
+    const auto pressed = orvalis::panel::getPicture (orvalis::panel::Picture::footswitchOn);
+    ASSERT_EQ (released.getBounds(), pressed.getBounds());
+
+    // the nut's opaque body is symmetric about the shaft
+    double sumX = 0.0, releasedLight = 0.0, pressedLight = 0.0;
+    int n = 0;
+    for (int y = 0; y < released.getHeight(); ++y)
+        for (int x = 0; x < released.getWidth(); ++x)
+            if (released.getPixelAt (x, y).getAlpha() > 250)
+            {
+                sumX += x + 0.5;
+                releasedLight += released.getPixelAt (x, y).getPerceivedBrightness();
+                pressedLight += pressed.getPixelAt (x, y).getPerceivedBrightness();
+                ++n;
+            }
+    ASSERT_GT (n, 1000);
+
+    const auto footswitch = control ("powerSwitch").getBounds().toDouble();
+    const auto shaftX = footswitch.getX() + sumX / n * footswitch.getWidth() / released.getWidth();
+    EXPECT_NEAR (shaftX, control ("powerLedAnimation").getBounds().toDouble().getCentreX(), 2.0);
+
+    EXPECT_GT ((releasedLight - pressedLight) / n, 0.12) << "pressed reads darker at a glance";
+}

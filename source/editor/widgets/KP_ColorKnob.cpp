@@ -34,8 +34,21 @@ void KP_ColorKnob::KP_ColorKnobLAF::drawRotarySlider (juce::Graphics& g, int x, 
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
     const auto background = slider.findColour (juce::Slider::backgroundColourId);
 
-    g.setColour (style == 2 ? fill : background);
+    // Style 2 shows its value twice: an arc lit from the start to the value on a dim
+    // track ring, and a pointer wide enough to read at the smallest editor size.
+    g.setColour (style == 2 ? fill.withMultipliedAlpha (0.3f) : background);
     g.fillEllipse ((float) x, (float) y, (float) width, (float) height);
+
+    if (style == 2 && sliderPos > 0.0f)
+    {
+        const auto outer = (float) juce::jmin (width, height) * 0.5f;
+        const auto inner = outer * 0.865f;
+        juce::Path arc;
+        arc.addPieSegment ((float) x + (float) width * 0.5f - outer, (float) y + (float) height * 0.5f - outer,
+                           outer * 2.0f, outer * 2.0f, startAngle, angle, inner / outer);
+        g.setColour (fill);
+        g.fillPath (arc);
+    }
 
     if (style == 0)
     {
@@ -58,7 +71,7 @@ void KP_ColorKnob::KP_ColorKnobLAF::drawRotarySlider (juce::Graphics& g, int x, 
     g.setColour (disc);
     g.fillEllipse (cx - dw * 0.5f, cy - dh * 0.5f, dw, dh);
 
-    const auto t = (float) width * 0.0625f;
+    const auto t = (float) width * (style == 2 ? 0.11f : 0.0625f);
     juce::Path pointer;
     pointer.addRectangle (-t * 0.5f, -radius, t, radius);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
