@@ -197,7 +197,7 @@ void KP_Plugin_Window::saveChosenPreset (const juce::File& file, bool replaceCon
         {
             juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
             juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                                     KP_PresetLibrary::saveProblemTitle, result.message, this,
+                                                     KP_PresetLibrary::saveProblemTitle, result.message, dialogOwner(),
                                                      juce::ModalCallbackFunction::create ([safeThis, file] (int answer)
                                                      {
                                                          if (answer != 0 && safeThis != nullptr)
@@ -217,7 +217,17 @@ void KP_Plugin_Window::saveChosenPreset (const juce::File& file, bool replaceCon
 
 void KP_Plugin_Window::showProblem (const juce::String& title, const juce::String& message)
 {
-    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, this);
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, dialogOwner());
+}
+
+juce::Component* KP_Plugin_Window::dialogOwner()
+{
+    // A message box takes the scale of the component it belongs to. The panel is drawn
+    // scaled down onto the editor, so its boxes belong to the editor: they open at the
+    // size the user chose for the window, not at the panel's drawing scale.
+    if (auto* editor = getParentComponent())
+        return editor;
+    return this;
 }
 
 void KP_Plugin_Window::askToDeletePreset()
@@ -230,7 +240,7 @@ void KP_Plugin_Window::askToDeletePreset()
     {
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                      KP_PresetLibrary::forbiddenTitle,
-                                                     KP_PresetLibrary::forbiddenMessage, this);
+                                                     KP_PresetLibrary::forbiddenMessage, dialogOwner());
         return;
     }
 
@@ -245,7 +255,7 @@ void KP_Plugin_Window::askToDeletePreset()
     // is selected by the time the user answers.
     juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
     juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::NoIcon, KP_PresetLibrary::deleteTitle,
-                                             KP_PresetLibrary::getDeleteQuestion (file), this,
+                                             KP_PresetLibrary::getDeleteQuestion (file), dialogOwner(),
                                              juce::ModalCallbackFunction::create ([safeThis, file] (int result)
                                              {
                                                  if (result != 0 && safeThis != nullptr)
@@ -384,8 +394,9 @@ void KP_Plugin_Window::createControls()
         t.label->setColour (juce::Label::textColourId, panel::accent);
         addAndMakeVisible (*t.label);
 
-        // off: the accent with each colour channel scaled by 5/7, at alpha 0xCC
-        t.button = std::make_unique<KP_ColorButton> (juce::Colour (0xccaba69e), panel::accent);
+        // off: an unlit dark square in an accent frame; on: lit, filled with the accent
+        t.button = std::make_unique<KP_ColorButton> (panel::dark, panel::accent);
+        t.button->setColour (juce::ComboBox::outlineColourId, panel::accent.withAlpha ((juce::uint8) 0xb3));
         t.button->setName (name + "Button");
         t.button->setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
         t.button->addListener (this);
@@ -399,6 +410,9 @@ void KP_Plugin_Window::createControls()
 void KP_Plugin_Window::setUpFilmStripKnob (FilmStripKnob& knob, const juce::String& name)
 {
     knob.setName (name);
+    // The large knobs draw their bubble and their menu with the panel's look, like
+    // every other control of the panel.
+    knob.setLookAndFeel (&lookAndFeel);
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     knob.setRange (0.0, 1.0, 0.0);
@@ -536,11 +550,12 @@ void KP_Plugin_Window::resized()
     boostSwitch->setBounds (574, 89, 218, 82);
     modeSwitch->setBounds (1051, 89, 218, 82);
 
-    // 6: the bottom strip, each control centred 6 pixels under its caption
+    // 6: the bottom strip, each control centred 6 pixels under its one-line caption
     const auto stripFont = panel::regularFont (24.0f).withExtraKerningFactor (0.1f);
     auto placeKnob = [&] (SmallKnob& k, int labelX)
     {
         k.label->setFont (stripFont);
+        k.label->maximumLines = 1;
         k.label->setBounds (labelX, stripLabelY, stripLabelWidth, stripLabelHeight);
         k.knob->setBounds ((int) ((double) labelX + 55.5 - 17.0 - 2.0), stripLabelY + stripLabelHeight + 6,
                            stripControlSize, stripControlSize);
@@ -548,6 +563,7 @@ void KP_Plugin_Window::resized()
     auto placeToggle = [&] (SmallToggle& t, int labelX)
     {
         t.label->setFont (stripFont);
+        t.label->maximumLines = 1;
         t.label->setBounds (labelX, stripLabelY, stripLabelWidth, stripLabelHeight);
         t.button->setBounds ((int) ((double) labelX + 55.5 - 17.0 - 1.0), stripLabelY + stripLabelHeight + 6,
                              stripControlSize, stripControlSize);
@@ -667,7 +683,7 @@ void KP_Plugin_Window::askToResetPreset()
     // common cause of hangs, so the answer comes back through a callback.
     juce::Component::SafePointer<KP_Plugin_Window> safeThis (this);
     juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::NoIcon, "Reset Preset",
-                                             "Discard your changes and reload the preset?", this,
+                                             "Discard your changes and reload the preset?", dialogOwner(),
                                              juce::ModalCallbackFunction::create ([safeThis] (int result)
                                              {
                                                  if (result != 0 && safeThis != nullptr && safeThis->hooks.reloadPreset)

@@ -134,6 +134,7 @@ private:
     void askToSavePreset();
     void askToDeletePreset();
     void showProblem (const juce::String& title, const juce::String& message);
+    juce::Component* dialogOwner();
     void selectCurrentPreset();
 
     HollowtideAudioProcessor& processor;

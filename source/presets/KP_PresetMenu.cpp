@@ -88,7 +88,12 @@ void KP_PresetMenu::showCurrentPreset()
 void KP_PresetMenu::setPresetModifiedShown (bool modified)
 {
     modifiedShown = modified;
-    setText (list.getCurrentName() + (modified ? "*" : ""), juce::sendNotificationAsync);
+    // With no preset chosen the sound being edited is the default one: "Default*", never
+    // a lone "*".
+    auto name = list.getCurrentName();
+    if (name.isEmpty() && modified)
+        name = getTextWhenNothingSelected();
+    setText (name + (modified ? "*" : ""), juce::sendNotificationAsync);
 }
 
 } // namespace orvalis

@@ -22,6 +22,7 @@ SettingsGUI::SettingsGUI (KP_PluginSettings& s) : settings (s)
 
     problemLabel.setName ("problemLabel");
     problemLabel.setFont (juce::Font (11.0f));
+    problemLabel.setMinimumHorizontalScale (0.8f);
     problemLabel.setJustificationType (juce::Justification::centred);
     problemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffb347));
     addChildComponent (problemLabel);
@@ -75,6 +76,7 @@ void SettingsGUI::loadFromSettings()
 
     problemLabel.setText (settings.readProblem, juce::dontSendNotification);
     problemLabel.setVisible (settings.readProblem.isNotEmpty());
+    resized();
 }
 
 void SettingsGUI::paint (juce::Graphics& g)
@@ -84,17 +86,29 @@ void SettingsGUI::paint (juce::Graphics& g)
 
 void SettingsGUI::resized()
 {
+    // Top to bottom, nothing overlapping: the heading, the four folder rows one under
+    // the other, the settings' read problem (when there is one), the switches, then
+    // Save and Cancel.
     const auto w = getWidth();
-    pathsLabel.setBounds (0, 10, w, 15);
-    noteLabel.setBounds (0, 25, w, 15);
-    settingsRow.setTopLeftPosition (0, 50);
-    presetsRow.setTopLeftPosition (0, 80);
-    problemLabel.setBounds (0, 110, w, 30);
-    samplesRow.setTopLeftPosition (0, 140);
-    irRow.setTopLeftPosition (0, 170);
-    legacyToggle.setBounds (10, 190, 200, 20);
-    newsfeedToggle.setBounds (10, 220, 200, 20);
-    guiSizeToggle.setBounds (w / 2, 220, 150, 20);
+    pathsLabel.setBounds (0, 8, w, 15);
+    noteLabel.setBounds (0, 23, w, 15);
+
+    int y = 42;
+    for (auto* row : { &settingsRow, &presetsRow, &samplesRow, &irRow })
+    {
+        row->setTopLeftPosition (0, y);
+        y += row->getHeight();
+    }
+
+    if (problemLabel.isVisible())
+    {
+        problemLabel.setBounds (10, y + 2, w - 20, 28);
+        y = problemLabel.getBottom();
+    }
+
+    legacyToggle.setBounds (10, y + 8, 200, 22);
+    newsfeedToggle.setBounds (10, legacyToggle.getBottom() + 4, 180, 22);
+    guiSizeToggle.setBounds (w / 2, newsfeedToggle.getY(), 150, 22);
     saveButton.setBounds (110, 260, 80, 24);
     cancelButton.setBounds (saveButton.getX() + 90, 260, 80, 24);
 }
@@ -128,6 +142,7 @@ void SettingsGUI::save()
     // What was wrong when the settings were read is settled by the choices just saved.
     settings.readProblem = {};
     problemLabel.setVisible (false);
+    resized();
 
     if (hideWindow != nullptr)
         hideWindow();

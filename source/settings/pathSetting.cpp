@@ -46,9 +46,10 @@ void pathSetting::paint (juce::Graphics& g)
 
 void pathSetting::resized()
 {
-    label.setBounds (8, 8, 64, 24);
-    pathBox.setBounds (8 + 72, 8, 240, 24);
-    browseButton.setBounds (336, 8, 31, 24);
+    // The caption, the box and the button sit in the middle of the 30 pixel row.
+    label.setBounds (8, 3, 64, 24);
+    pathBox.setBounds (8 + 72, 3, 240, 24);
+    browseButton.setBounds (336, 3, 31, 24);
 }
 
 void pathSetting::buttonClicked (juce::Button* button)

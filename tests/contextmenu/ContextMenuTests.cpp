@@ -176,3 +176,43 @@ TEST_F (EditorTest, AMenuAnsweredAfterItsControlIsGoneIsIgnored)
     runMessageLoop (50);
     SUCCEED();
 }
+
+TEST_F (EditorTest, EveryBoundControlOpensItsMenuInThePanelsLookInsideTheEditor)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    if (auto* peer = editor->getPeer())
+        peer->grabFocus(); // menus close at once in an application that is not active
+    runMessageLoop (50);
+
+    auto& panelLook = window().getPanelLookAndFeel();
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+
+    for (const auto* name : { "blendSlider", "feedbackSlider", "delaySlider", "powerSwitch", "boostSwitch",
+                              "modeSwitch", "inputGainKnob", "outputGainKnob", "mixKnob", "duckingKnob",
+                              "modulationKnob", "spreadKnob" })
+    {
+        SCOPED_TRACE (name);
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoop (20);
+
+        auto& target = control (name);
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        target.mouseDown (mouseEventAt (target, centre, right, centre));
+        runMessageLoop (60);
+
+        auto* menu = findOpenMenu (*editor);
+        ASSERT_NE (menu, nullptr) << "the menu opens inside the editor";
+        EXPECT_FALSE (target.isParentOf (menu)) << "not inside its own control";
+
+        for (auto colourId : { juce::PopupMenu::backgroundColourId, juce::PopupMenu::textColourId,
+                               juce::PopupMenu::highlightedBackgroundColourId, juce::PopupMenu::headerTextColourId })
+            EXPECT_EQ (menu->findColour (colourId), panelLook.findColour (colourId)) << "colour id " << colourId;
+
+        // Readable on screen: the items' text at least 12 px high at the default size,
+        // and the whole menu taller than the control it belongs to.
+        const auto screenScale = juce::Component::getApproximateScaleFactorForComponent (menu);
+        EXPECT_GE (menu->getLookAndFeel().getPopupMenuFont().getHeight() * screenScale, 12.0f);
+        EXPECT_GT (menu->getScreenBounds().getHeight(), 60);
+    }
+}

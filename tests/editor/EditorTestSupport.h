@@ -28,6 +28,20 @@ T* find (juce::Component& root, const juce::String& name)
     return nullptr;
 }
 
+/** An open popup menu below root, or nullptr: the panel's look and feel opens menus
+    inside the plug-in window rather than as windows of their own. */
+inline juce::Component* findOpenMenu (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->isVisible() && juce::String (typeid (*child).name()).contains ("MenuWindow"))
+            return child;
+        if (auto* found = findOpenMenu (*child))
+            return found;
+    }
+    return nullptr;
+}
+
 /** Pumps the message loop (timers, async updates, posted clicks) for a while. */
 inline void runMessageLoop (int milliseconds)
 {

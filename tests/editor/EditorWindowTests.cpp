@@ -1,6 +1,7 @@
 // The editor window: sizes and their persistence, scaling, look-and-feel fonts, the
 // embedded artwork, opening and closing many times, and screenshots to look at.
 #include "EditorTestSupport.h"
+#include "ReferenceImages.h"
 
 #include "editor/PanelAssets.h"
 #include "settings/KP_PluginSettings.h"
@@ -277,17 +278,16 @@ TEST (EditorLifecycle, TwoInstancesShowTheirEditorsAtOnceIndependently)
     EXPECT_EQ (knobB->getFrameIndex(), 127);
 }
 
-TEST_F (EditorTest, ScreenshotsAtDefaultAndBigSize)
+TEST_F (EditorTest, TheMainPanelMatchesItsReferencePicturesAtThreeSizes)
 {
-    const auto folder = juce::File (HOLLOWTIDE_SCREENSHOT_DIR);
-    folder.createDirectory();
-
     parameter ("EFBK").setValueNotifyingHost (0.35f);
     parameter ("EBOOST").setValueNotifyingHost (1.0f);
+    parameter ("ESTEREO").setValueNotifyingHost (1.0f);
     editor->refreshFromProcessor();
 
-    for (auto [width, height] : { std::pair { 700, 600 }, std::pair { 1050, 900 } })
+    for (auto [width, height] : { std::pair { 466, 400 }, std::pair { 700, 600 }, std::pair { 1050, 900 } })
     {
+        SCOPED_TRACE (width);
         editor->setSize (width, height);
         const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         ASSERT_EQ (shot.getWidth(), width);
@@ -297,10 +297,6 @@ TEST_F (EditorTest, ScreenshotsAtDefaultAndBigSize)
         const auto backdrop = shot.getPixelAt (width / 100, height - height / 50);
         EXPECT_GT (plate.getBlue(), backdrop.getBlue() + 30);
 
-        const auto file = folder.getChildFile ("editor-" + juce::String (width) + "x" + juce::String (height) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (shot, out);
+        ReferenceImages::check (shot, "editor-" + juce::String (width) + "x" + juce::String (height));
     }
 }

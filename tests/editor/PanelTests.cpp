@@ -386,3 +386,192 @@ TEST_F (EditorTest, TheEditorNeverTakesTheHostsKeyboard)
     for (auto key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         EXPECT_FALSE (logo.keyPressed (juce::KeyPress (key)));
 }
+
+TEST_F (EditorTest, StripCaptionsStayOnOneReadableLineAtTheDefaultSize)
+{
+    editor->setSize (700, 600);
+    runMessageLoop (30);
+
+    // The rows of the caption's area that hold light (text) pixels, as bands of
+    // consecutive rows: one band per line of text.
+    auto inkBands = [this] (const juce::String& name)
+    {
+        auto& label = control (name);
+        const auto area = editor->getLocalArea (&label, label.getLocalBounds());
+        const auto shot = editor->createComponentSnapshot (area);
+        std::vector<int> heights;
+        bool inBand = false;
+        for (int y = 0; y < shot.getHeight(); ++y)
+        {
+            bool ink = false;
+            for (int x = 0; x < shot.getWidth() && ! ink; ++x)
+                ink = shot.getPixelAt (x, y).getPerceivedBrightness() > 0.45f;
+            if (ink && ! inBand)
+                heights.push_back (0);
+            if (ink)
+                ++heights.back();
+            inBand = ink;
+        }
+        return heights;
+    };
+
+    // Every caption fits its label whole, at full height and at most slightly squeezed.
+    for (const auto* name : { "inputGainLabel", "outputGainLabel", "mixLabel", "duckingLabel", "modulationLabel",
+                              "spreadLabel", "delayExtLabel", "stereoLabel", "syncLabel" })
+    {
+        SCOPED_TRACE (name);
+        auto& label = control<orvalis::KP_ResizableLabel> (name);
+        EXPECT_EQ (label.maximumLines, 1);
+        const auto width = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+        const auto font = orvalis::KP_ResizableLabel::fontForOneLine (label.getFont(), label.getText(), width);
+        EXPECT_LE (font.getStringWidthFloat (label.getText()), width);
+        EXPECT_FLOAT_EQ (font.getHeight(), label.getFont().getHeight());
+        EXPECT_GE (font.getHorizontalScale(), 0.75f);
+    }
+
+    const auto reference = inkBands ("stereoLabel");
+    ASSERT_EQ (reference.size(), 1u);
+    for (const auto* name : { "delayExtLabel", "duckingLabel", "spreadLabel", "syncLabel", "inputGainLabel" })
+    {
+        SCOPED_TRACE (name);
+        const auto bands = inkBands (name);
+        ASSERT_EQ (bands.size(), 1u) << "one line";
+        EXPECT_GE (bands[0], 7) << "readable: capitals at least 7 px high at 700 x 600";
+        EXPECT_NEAR (bands[0], reference[0], 1) << "as high as the other captions";
+    }
+}
+
+TEST_F (EditorTest, AFullSweepTakesTheSameHandMovementAtEverySizeAndShiftTurnsTenTimesFiner)
+{
+    const char* knobs[] = { "blendSlider", "feedbackSlider", "delaySlider", "inputGainKnob", "outputGainKnob",
+                            "mixKnob", "duckingKnob", "modulationKnob", "spreadKnob" };
+
+    // Drags a knob by editor (screen) pixels, each step with its own modifier keys.
+    auto dragOnScreen = [this] (juce::Slider& knob, std::initializer_list<std::pair<float, juce::ModifierKeys>> steps)
+    {
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto start = editor->getLocalPoint (&knob, knob.getLocalBounds().getCentre().toFloat());
+        auto local = [&] (float dy) { return knob.getLocalPoint (editor.get(), start.translated (0.0f, dy)); };
+        const auto down = local (0.0f);
+        knob.mouseDown (mouseEventAt (knob, down, left, down));
+        float dy = 0.0f;
+        for (auto [move, mods] : steps)
+        {
+            for (int i = 1; i <= 5; ++i)
+                knob.mouseDrag (mouseEventAt (knob, local (dy + move * (float) i / 5.0f), mods.withFlags (juce::ModifierKeys::leftButtonModifier), down));
+            dy += move;
+        }
+        knob.mouseUp (mouseEventAt (knob, local (dy), juce::ModifierKeys(), down));
+    };
+
+    const auto plain = juce::ModifierKeys();
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    for (const int width : { 466, 700, 1050 })
+    {
+        editor->setSize (width, width * 6 / 7);
+        for (const auto* name : knobs)
+        {
+            SCOPED_TRACE (juce::String (name) + " at width " + juce::String (width));
+            auto& knob = control<juce::Slider> (name);
+
+            knob.setValue (0.0, juce::sendNotificationSync);
+            dragOnScreen (knob, { { -62.5f, plain } });
+            EXPECT_NEAR (knob.getValue(), 0.5, 0.01) << "half of the 125 px sweep";
+
+            dragOnScreen (knob, { { -62.5f, shift } });
+            EXPECT_NEAR (knob.getValue(), 0.55, 0.003) << "Shift: a tenth as far";
+
+            // Shift pressed and released within one drag
+            dragOnScreen (knob, { { 25.0f, plain }, { 50.0f, shift }, { -12.5f, plain } });
+            EXPECT_NEAR (knob.getValue(), 0.55 - 0.2 - 0.04 + 0.1, 0.01);
+
+            juce::Thread::sleep (3);
+            const auto before = knob.getValue();
+            const auto centre = knob.getLocalBounds().getCentre().toFloat();
+            juce::MouseWheelDetails wheel { 0.0f, 0.2f, false, false, false };
+            knob.mouseWheelMove (mouseEventAt (knob, centre, plain, centre), wheel);
+            const auto coarseStep = knob.getValue() - before;
+            juce::Thread::sleep (3); // the slider takes one wheel event per moment
+            knob.mouseWheelMove (mouseEventAt (knob, centre, shift, centre), wheel);
+            const auto fineStep = knob.getValue() - before - coarseStep;
+            EXPECT_GT (coarseStep, 0.0);
+            EXPECT_NEAR (fineStep, coarseStep / 10.0, coarseStep / 100.0) << "Shift-wheel: a tenth of a step";
+        }
+    }
+}
+
+TEST_F (EditorTest, SmallControlsShowTheirStateAtAGlanceAtTheDefaultSize)
+{
+    editor->setSize (700, 600);
+    auto shotOf = [this] (juce::Component& c)
+    {
+        editor->refreshFromProcessor();
+        return editor->createComponentSnapshot (editor->getLocalArea (&c, c.getLocalBounds()));
+    };
+    auto meanBrightness = [] (const juce::Image& image)
+    {
+        double sum = 0.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                sum += image.getPixelAt (x, y).getPerceivedBrightness();
+        return sum / (image.getWidth() * image.getHeight());
+    };
+
+    // a lit toggle is far brighter than an unlit one, not a shade of grey apart
+    for (auto [name, id] : { std::pair { "delayExtButton", "EEXT" }, std::pair { "stereoButton", "ESTEREO" },
+                             std::pair { "syncButton", "ESYNC" } })
+    {
+        SCOPED_TRACE (name);
+        parameter (id).setValueNotifyingHost (0.0f);
+        const auto unlit = meanBrightness (shotOf (control (name)));
+        parameter (id).setValueNotifyingHost (1.0f);
+        const auto lit = meanBrightness (shotOf (control (name)));
+        EXPECT_GT (lit - unlit, 0.35);
+    }
+
+    // a knob at the bottom and at the top of its range look clearly different: a good
+    // part of its pixels change, not just a hairline pointer
+    for (auto [name, id] : { std::pair { "inputGainKnob", "IGAIN" }, std::pair { "outputGainKnob", "OGAIN" },
+                             std::pair { "mixKnob", "MIX" }, std::pair { "duckingKnob", "DUCK" },
+                             std::pair { "modulationKnob", "EMOD" }, std::pair { "spreadKnob", "ESPREAD" } })
+    {
+        SCOPED_TRACE (name);
+        parameter (id).setValueNotifyingHost (0.0f);
+        const auto low = shotOf (control (name));
+        parameter (id).setValueNotifyingHost (1.0f);
+        const auto high = shotOf (control (name));
+        int changed = 0;
+        for (int y = 0; y < low.getHeight(); ++y)
+            for (int x = 0; x < low.getWidth(); ++x)
+                changed += std::abs (low.getPixelAt (x, y).getPerceivedBrightness()
+                                     - high.getPixelAt (x, y).getPerceivedBrightness()) > 0.25f ? 1 : 0;
+        EXPECT_GT (changed, low.getWidth() * low.getHeight() / 5);
+    }
+}
+
+TEST_F (EditorTest, TheFootswitchSitsOnTheLedsLineAndLooksPressedWhenOn)
+{
+    const auto released = orvalis::panel::getPicture (orvalis::panel::Picture::footswitchOff);
+    const auto pressed = orvalis::panel::getPicture (orvalis::panel::Picture::footswitchOn);
+    ASSERT_EQ (released.getBounds(), pressed.getBounds());
+
+    // the nut's opaque body is symmetric about the shaft
+    double sumX = 0.0, releasedLight = 0.0, pressedLight = 0.0;
+    int n = 0;
+    for (int y = 0; y < released.getHeight(); ++y)
+        for (int x = 0; x < released.getWidth(); ++x)
+            if (released.getPixelAt (x, y).getAlpha() > 250)
+            {
+                sumX += x + 0.5;
+                releasedLight += released.getPixelAt (x, y).getPerceivedBrightness();
+                pressedLight += pressed.getPixelAt (x, y).getPerceivedBrightness();
+                ++n;
+            }
+    ASSERT_GT (n, 1000);
+
+    const auto footswitch = control ("powerSwitch").getBounds().toDouble();
+    const auto shaftX = footswitch.getX() + sumX / n * footswitch.getWidth() / released.getWidth();
+    EXPECT_NEAR (shaftX, control ("powerLedAnimation").getBounds().toDouble().getCentreX(), 2.0);
+
+    EXPECT_GT ((releasedLight - pressedLight) / n, 0.12) << "pressed reads darker at a glance";
+}

@@ -1,6 +1,7 @@
-// Screenshots of what opens from the panel: the preset menu, the settings window, the
-// about box and the news menu, written as PNG files into the build folder's screenshots.
+// Pictures of what opens from the panel: the preset menu, a control's menu, the settings
+// window, the about box and the news menu, each compared with its reference picture.
 #include "EditorTestSupport.h"
+#include "ReferenceImages.h"
 #include "NewsServer.h"
 
 #include "presets/KP_PresetMenu.h"
@@ -9,31 +10,6 @@ using namespace editortest;
 
 namespace
 {
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (HOLLOWTIDE_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-/** An open popup menu below root: the panel's look and feel opens menus inside the
-    plug-in window rather than as windows of their own, which some hosts mishandle. */
-juce::Component* findOpenMenu (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->isVisible() && juce::String (typeid (*child).name()).contains ("MenuWindow"))
-            return child;
-        if (auto* found = findOpenMenu (*child))
-            return found;
-    }
-    return nullptr;
-}
-
 class PopupScreenshotTest : public ::testing::Test
 {
 protected:
@@ -88,7 +64,19 @@ TEST_F (PopupScreenshotTest, PresetMenuOpen)
     auto* popup = findOpenMenu (*editor);
     ASSERT_NE (popup, nullptr);
     EXPECT_GT (popup->getHeight(), 60);
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "preset-menu.png");
+    ReferenceImages::check (editor->createComponentSnapshot (editor->getLocalBounds()), "preset-menu");
+}
+
+TEST_F (PopupScreenshotTest, ALargeKnobsMenuOpen)
+{
+    open();
+    auto& knob = *find<orvalis::FilmStripKnob> (editor->getWindow(), "feedbackSlider");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown (mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), centre));
+    runMessageLoop (200);
+
+    ASSERT_NE (findOpenMenu (*editor), nullptr);
+    ReferenceImages::check (editor->createComponentSnapshot (editor->getLocalBounds()), "context-menu");
 }
 
 TEST_F (PopupScreenshotTest, SettingsWindow)
@@ -96,9 +84,18 @@ TEST_F (PopupScreenshotTest, SettingsWindow)
     open();
     editor->getWindow().handleLogoMenuItem (5); // "Settings"
     runMessageLoop (100);
-    auto& window = editor->getWindow().getSettingsWindow().window;
+    auto& settingsWindow = editor->getWindow().getSettingsWindow();
+    auto& window = settingsWindow.window;
     ASSERT_TRUE (window.isVisible());
-    writePng (window.createComponentSnapshot (window.getLocalBounds()), "settings-window.png");
+
+    // The folders as on a user's machine, not the test's temporary home.
+    auto& gui = settingsWindow.content;
+    gui.settingsRow.setPath ("/home/user/Documents/Orvalis/Settings/");
+    gui.presetsRow.setPath ("/home/user/Documents/Orvalis/Presets/Hollowtide/");
+    gui.samplesRow.setPath ("/home/user/Documents/Orvalis/Samples/Hollowtide/");
+    gui.irRow.setPath ("/home/user/Documents/Orvalis/IRs/Hollowtide/");
+    runMessageLoop (30);
+    ReferenceImages::check (window.createComponentSnapshot (window.getLocalBounds()), "settings-window");
 }
 
 TEST_F (PopupScreenshotTest, AboutBox)
@@ -106,7 +103,17 @@ TEST_F (PopupScreenshotTest, AboutBox)
     open();
     editor->getWindow().handleLogoMenuItem (4); // "About"
     runMessageLoop (60);
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "about-box.png");
+
+    // The build id and the year change with every commit and every new year; the picture
+    // shows fixed ones.
+    auto& about = editor->getWindow().getAboutOverlay().aboutGUI;
+    const auto version = about.versionLabel.getText();
+    const auto buildId = version.fromFirstOccurrenceOf ("(", true, false).upToFirstOccurrenceOf (")", true, false);
+    about.versionLabel.setText (version.replace (buildId, "(b0000.0000000)"), juce::dontSendNotification);
+    const auto year = about.footer.getText().fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+    about.footer.setText (about.footer.getText().replace (year, "2026"), juce::dontSendNotification);
+    runMessageLoop (30);
+    ReferenceImages::check (editor->createComponentSnapshot (editor->getLocalBounds()), "about-box");
 }
 
 TEST_F (PopupScreenshotTest, NewsMenuWithABadge)
@@ -134,5 +141,5 @@ TEST_F (PopupScreenshotTest, NewsMenuWithABadge)
     bell->showNewsMenu();
     runMessageLoop (200);
     ASSERT_NE (findOpenMenu (*editor), nullptr);
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "news-menu.png");
+    ReferenceImages::check (editor->createComponentSnapshot (editor->getLocalBounds()), "news-menu");
 }

@@ -359,3 +359,75 @@ TEST_F (PresetBarTest, ANameWithoutTheExtensionGetsItAndNeverReplacesAFileUnaske
     EXPECT_EQ (menu().getText(), "Fresh");
     EXPECT_FLOAT_EQ (feedback(), 0.8f);
 }
+
+TEST_F (PresetBarTest, QuestionsAndProblemsOpenAtTheEditorsScaleNotThePanels)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessageLoop (60);
+    const auto editorScale = juce::Component::getApproximateScaleFactorForComponent (editor.get());
+    ASSERT_LT (juce::Component::getApproximateScaleFactorForComponent (&window()), 0.6f)
+        << "the panel is drawn at half size at 700 x 600";
+
+    menu().popupResult (3); // Mine
+    runMessageLoop (80);
+
+    struct Case { const char* what; std::function<void()> open; const char* title; };
+    const Case cases[] = {
+        { "Reset", [this] { click ("resetButton"); }, "Reset Preset" },
+        { "Delete", [this] { click ("delButton"); }, "Delete preset" },
+        { "Save over a file", [this] { window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine")); },
+          "Save Preset" },
+        { "Delete the init preset", [this] {
+              writePreset ("Factory/00. INIT.ovp", 0.2f);
+              menu().list.rescan();
+              menu().list.selectFile (home.presetsFolder().getChildFile ("Factory/00. INIT.ovp"));
+              click ("delButton"); }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        runMessageLoop (80);
+        auto* box = findMessageBox();
+        ASSERT_NE (box, nullptr);
+        if (c.title != nullptr)
+            EXPECT_EQ (box->getName(), c.title);
+        EXPECT_FLOAT_EQ (static_cast<juce::Component*> (box)->getDesktopScaleFactor(), editorScale * juce::Desktop::getInstance().getGlobalScaleFactor());
+        EXPECT_GT (box->getWidth(), 300) << "not squeezed to the panel's drawing scale";
+        EXPECT_TRUE (answerMessageBox (box->getNumButtons() > 1 ? "Cancel" : "OK"));
+    }
+}
+
+TEST_F (EditorTest, WithNoPresetChosenTheBoxReadsDefaultAndDefaultStarAfterAnEdit)
+{
+    editor->setSize (700, 600);
+    runMessageLoop (60);
+    auto& box = window().getPresetMenu();
+    ASSERT_EQ (box.getText(), "") << "the presets folder is empty";
+    ASSERT_EQ (box.getTextWhenNothingSelected(), "Default");
+
+    // The placeholder is drawn in the box's light text colour: the box has clearly more
+    // light pixels with it than without it.
+    const auto area = editor->getLocalArea (&box, box.getLocalBounds());
+    auto lightPixels = [&]
+    {
+        const auto shot = editor->createComponentSnapshot (area);
+        int n = 0;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                n += shot.getPixelAt (x, y).getPerceivedBrightness() > 0.5f ? 1 : 0;
+        return n;
+    };
+    const auto withPlaceholder = lightPixels();
+    box.setTextWhenNothingSelected ({});
+    const auto withoutPlaceholder = lightPixels();
+    box.setTextWhenNothingSelected ("Default");
+    EXPECT_GT (withPlaceholder, withoutPlaceholder + 30);
+
+    window().markPresetModified();
+    runMessageLoop (60);
+    EXPECT_EQ (box.getText(), "Default*");
+    EXPECT_TRUE (box.isModifiedShown());
+}

@@ -45,8 +45,6 @@ TEST_F (SettingsWindowTest, LayoutAndInitialValues)
     EXPECT_EQ (gui.presetsRow.pathBox.getText(), settings.presetsPath);
     EXPECT_EQ (gui.saveButton.getBounds(), juce::Rectangle<int> (110, 260, 80, 24));
     EXPECT_EQ (gui.cancelButton.getBounds(), juce::Rectangle<int> (200, 260, 80, 24));
-    EXPECT_EQ (gui.irRow.getPosition(), juce::Point<int> (0, 170));
-    EXPECT_EQ (gui.presetsRow.browseButton.getBounds(), juce::Rectangle<int> (336, 8, 31, 24));
     EXPECT_EQ (gui.noteLabel.getText(), "(Please restart the plugin after saving)");
 
     window->showWindow();
@@ -55,6 +53,68 @@ TEST_F (SettingsWindowTest, LayoutAndInitialValues)
     EXPECT_EQ (window->window.getName(), "Settings");
     window->window.closeButtonPressed();
     EXPECT_FALSE (window->window.isVisible());
+}
+
+TEST_F (SettingsWindowTest, RowsKeepTheirOrderAndTextsAndNothingOverlaps)
+{
+    auto& gui = window->content;
+
+    struct Item { juce::String text; juce::Component* component; };
+    auto items = [&]
+    {
+        std::vector<Item> list { { gui.pathsLabel.getText(), &gui.pathsLabel }, { gui.noteLabel.getText(), &gui.noteLabel } };
+        for (auto* row : { &gui.settingsRow, &gui.presetsRow, &gui.samplesRow, &gui.irRow })
+        {
+            list.push_back ({ row->label.getText(), &row->label });
+            list.push_back ({ row->label.getText() + " box", &row->pathBox });
+            list.push_back ({ row->label.getText() + " button", &row->browseButton });
+        }
+        if (gui.problemLabel.isVisible())
+            list.push_back ({ "problem", &gui.problemLabel });
+        for (auto* b : std::initializer_list<juce::Button*> { &gui.legacyToggle, &gui.newsfeedToggle, &gui.guiSizeToggle,
+                                                              &gui.saveButton, &gui.cancelButton })
+            list.push_back ({ b->getButtonText(), b });
+        return list;
+    };
+
+    for (const bool withProblem : { false, true })
+    {
+        SCOPED_TRACE (withProblem ? "with a read problem shown" : "without a read problem");
+        settings.readProblem = withProblem ? "The settings file was damaged and kept as Hollowtide.ovs.bad" : "";
+        gui.loadFromSettings();
+        gui.resized();
+
+        const auto all = items();
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            const auto a = gui.getLocalArea (all[i].component->getParentComponent(), all[i].component->getBounds());
+            EXPECT_TRUE (gui.getLocalBounds().contains (a)) << all[i].text << " lies inside the window";
+            EXPECT_TRUE (all[i].component->getParentComponent()->getLocalBounds().contains (all[i].component->getBounds()))
+                << all[i].text << " is not cut by its row";
+            for (size_t j = i + 1; j < all.size(); ++j)
+            {
+                const auto b = gui.getLocalArea (all[j].component->getParentComponent(), all[j].component->getBounds());
+                EXPECT_FALSE (a.intersects (b)) << all[i].text << " overlaps " << all[j].text;
+            }
+        }
+    }
+
+    // The four folders in their order, evenly spaced: no empty row between any two.
+    const juce::Component* rows[] = { &gui.settingsRow, &gui.presetsRow, &gui.samplesRow, &gui.irRow };
+    const char* captions[] = { "Settings:", "Presets:", "Samples:", "IR:" };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (static_cast<const pathSetting*> (rows[i])->label.getText(), captions[i]);
+        if (i > 0)
+            EXPECT_EQ (rows[i]->getY(), rows[i - 1]->getBottom()) << captions[i];
+    }
+    EXPECT_LT (gui.irRow.getBottom(), gui.legacyToggle.getY());
+    EXPECT_LT (gui.legacyToggle.getBottom(), gui.newsfeedToggle.getY());
+    EXPECT_EQ (gui.newsfeedToggle.getY(), gui.guiSizeToggle.getY());
+    EXPECT_LT (gui.newsfeedToggle.getBottom(), gui.saveButton.getY());
+    EXPECT_EQ (gui.legacyToggle.getButtonText(), "Use Legacy Parameters");
+    EXPECT_EQ (gui.newsfeedToggle.getButtonText(), "Disable Newsfeed");
+    EXPECT_EQ (gui.guiSizeToggle.getButtonText(), "Save GUI Size");
 }
 
 TEST_F (SettingsWindowTest, ChosenFolderIsSavedAndTheRestartMessageShown)

@@ -169,7 +169,10 @@ PLATE_X, PLATE_Y = 99, 90
 KNOB_CENTRES = [(1076, 223.5), (1076, 503.5), (1076, 802.5)]
 KNOB_NAMES = ["BLEND", "FEEDBACK", "DELAY"]
 LED_CENTRE = (211, 539.5)
-FOOT_CENTRE = (202, 801)
+# the footswitch's picture puts its shaft on the LED's vertical line
+FOOT_CENTRE = (LED_CENTRE[0], 801)
+# the top screws sit between the switches and the knob scales, clear of Blend's dots
+TOP_SCREW_X, TOP_SCREW_Y = 34, 140
 BOOST_BOX = (475, -1, 693, 81)
 MODE_BOX = (952, -1, 1170, 81)
 KNOB_START, KNOB_END = -0.8 * math.pi, 0.8 * math.pi  # the slider's default rotary arc
@@ -274,7 +277,7 @@ def render_faceplate(out):
 
     # four corner screws: domed Phillips heads in bright zinc
     screw_metal = np.zeros((h, w), dtype=np.float32)
-    for sx, sy in [(38, 165), (PLATE_W - 38, 165), (38, PLATE_H - 38), (PLATE_W - 38, PLATE_H - 38)]:
+    for sx, sy in [(TOP_SCREW_X, TOP_SCREW_Y), (PLATE_W - TOP_SCREW_X, TOP_SCREW_Y), (38, PLATE_H - 38), (PLATE_W - 38, PLATE_H - 38)]:
         r = np.hypot(xx - sx, yy - sy)
         inside = r < 13
         dome = np.where(inside, np.sqrt(np.clip(13 ** 2 - r ** 2, 0, None)) * 0.6, 0)
@@ -451,20 +454,25 @@ def render_footswitch(pressed, out):
     xx, yy = grid(h, w)
     xx /= SS
     yy /= SS
-    cx, cy = fw / 2 - 2, fh / 2 - 2
+    # The panel places this picture's left edge at the faceplate's x = 148 (design
+    # pixels, 108 wide for the picture's 109): the shaft goes on the LED's line.
+    cx, cy = (FOOT_CENTRE[0] - 148) * fw / 108.0, fh / 2 - 2
     dx, dy = xx - cx, yy - cy
     r = np.hypot(dx, dy)
     ang = np.arctan2(dy, dx)
     # hexagonal nut: distance to the hexagon's flats
     sector = np.mod(ang + math.pi / 6, math.pi / 3) - math.pi / 6
     hexd = r * np.cos(sector)
-    nut = hexd < 41
-    nut_h = 8 * np.sqrt(np.clip((41 - hexd) / 4.0, 0, 1))
+    # the nut's corners must stay inside the picture with the shaft moved right
+    nut_flat = 38
+    nut = hexd < nut_flat
+    nut_h = 8 * np.sqrt(np.clip((nut_flat - hexd) / 4.0, 0, 1))
     washer = r < 34
     height = np.where(nut, nut_h, 0) + np.where(washer, 2, 0)
     top = 29.0
     press = 0.0 if not pressed else 1.0
-    cap_h = (18 - 7 * press) + (5 - 2 * press) * np.sqrt(np.clip(1 - (r / 24.0) ** 2, 0, 1))
+    # pressed, the cap sinks almost into its ring and flattens
+    cap_h = (18 - 13 * press) + (5 - 4 * press) * np.sqrt(np.clip(1 - (r / 24.0) ** 2, 0, 1))
     shaft = (r < 24)
     ring = (r >= 24) & (r < top)
     height = np.where(ring, 12, height)
@@ -475,11 +483,13 @@ def render_footswitch(pressed, out):
     albedo[:] = [0.78, 0.78, 0.80]
     albedo[ring] = [0.55, 0.55, 0.57]
     if pressed:
-        albedo[shaft] = [0.70, 0.70, 0.72]
+        # a pressed cap sits in the ring's shadow: clearly darker than a released one
+        albedo[shaft] = [0.40, 0.40, 0.43]
+        albedo[ring] = [0.30, 0.30, 0.32]
     metal = np.where(nut | washer | ring | shaft, 0.92, 0)
     rgb = shade(height * SS, albedo, specular=0.55, shininess=80, metal=metal, ambient=0.3)
-    body = (1 - smoothstep(40.4, 41.6, hexd))
-    shadow = (1 - smoothstep(34, 50, np.hypot(dx - 4, dy - 5) * np.cos(sector) ** 0.2)) * 0.6
+    body = (1 - smoothstep(nut_flat - 0.6, nut_flat + 0.6, hexd))
+    shadow = (1 - smoothstep(31, 45, np.hypot(dx - 3, dy - 4) * np.cos(sector) ** 0.2)) * 0.6
     alpha = body + (1 - body) * shadow
     rgb = rgb * body[..., None]
     name = "footswitch_on.png" if pressed else "footswitch_off.png"

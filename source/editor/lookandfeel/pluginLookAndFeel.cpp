@@ -92,6 +92,17 @@ juce::Label* pluginLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
     return new juce::Label (box.getName(), juce::String());
 }
 
+void pluginLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The placeholder takes the box's own text colour, a little dimmed, so it reads on
+    // the dark slot like a preset name does.
+    g.setColour (box.findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.7f));
+    const auto font = getComboBoxFont (box);
+    g.setFont (font);
+    g.drawFittedText (box.getTextWhenNothingSelected(), label.getBounds(), label.getJustificationType(), 1,
+                      label.getMinimumHorizontalScale());
+}
+
 void pluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     if (box.getName() == "logoMenu")

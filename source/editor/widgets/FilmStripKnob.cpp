@@ -107,17 +107,21 @@ void FilmStripKnob::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isLeftButtonDown())
         showPopup();
 
+    drag.begin (e);
     juce::Slider::mouseDown (e);
 }
 
 void FilmStripKnob::mouseDrag (const juce::MouseEvent& e)
 {
     showPopup();
-    juce::Slider::mouseDrag (e);
+    // The framework's gesture runs from mouseDown to mouseUp; the turning is ours.
+    if (isEnabled() && drag.isActive())
+        setValue (drag.valueAfter (*this, e), juce::sendNotificationSync);
 }
 
 void FilmStripKnob::mouseUp (const juce::MouseEvent& e)
 {
+    drag.end();
     const bool editing = valueEditor != nullptr && valueEditor->isVisible();
     if (! isTimerRunning() && ! editing)
         startTimer (300);
@@ -145,14 +149,7 @@ void FilmStripKnob::mouseDoubleClick (const juce::MouseEvent& e)
 void FilmStripKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     showPopup();
-    juce::Slider::mouseWheelMove (e, wheel);
-}
-
-void FilmStripKnob::lookAndFeelChanged()
-{
-    juce::Slider::lookAndFeelChanged();
-    if (contextMenu != nullptr)
-        contextMenu->setLookAndFeel (&getLookAndFeel());
+    juce::Slider::mouseWheelMove (e, KnobDrag::wheelFor (e, wheel));
 }
 
 double FilmStripKnob::getValueFromText (const juce::String& text)

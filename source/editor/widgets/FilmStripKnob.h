@@ -2,6 +2,7 @@
 
 #include "contextmenu/KP_ControlContextualMenu.h"
 #include "editor/widgets/KP_PopupBubble.h"
+#include "editor/widgets/KnobDrag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +45,6 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
@@ -61,6 +61,7 @@ private:
     juce::Image filmStrip;
     int frameWidth = 0, frameHeight = 0;
     bool mouseOver = false;
+    KnobDrag drag;
 
     std::unique_ptr<KP_ControlContextualMenu> contextMenu;
     std::unique_ptr<KP_PopupBubble> popup;

@@ -34,8 +34,21 @@ void KP_ColorKnob::KP_ColorKnobLAF::drawRotarySlider (juce::Graphics& g, int x, 
     const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
     const auto background = slider.findColour (juce::Slider::backgroundColourId);
 
-    g.setColour (style == 2 ? fill : background);
+    // Style 2 shows its value twice: an arc lit from the start to the value on a dim
+    // track ring, and a pointer wide enough to read at the smallest editor size.
+    g.setColour (style == 2 ? fill.withMultipliedAlpha (0.3f) : background);
     g.fillEllipse ((float) x, (float) y, (float) width, (float) height);
+
+    if (style == 2 && sliderPos > 0.0f)
+    {
+        const auto outer = (float) juce::jmin (width, height) * 0.5f;
+        const auto inner = outer * 0.865f;
+        juce::Path arc;
+        arc.addPieSegment ((float) x + (float) width * 0.5f - outer, (float) y + (float) height * 0.5f - outer,
+                           outer * 2.0f, outer * 2.0f, startAngle, angle, inner / outer);
+        g.setColour (fill);
+        g.fillPath (arc);
+    }
 
     if (style == 0)
     {
@@ -58,7 +71,7 @@ void KP_ColorKnob::KP_ColorKnobLAF::drawRotarySlider (juce::Graphics& g, int x, 
     g.setColour (disc);
     g.fillEllipse (cx - dw * 0.5f, cy - dh * 0.5f, dw, dh);
 
-    const auto t = (float) width * 0.0625f;
+    const auto t = (float) width * (style == 2 ? 0.11f : 0.0625f);
     juce::Path pointer;
     pointer.addRectangle (-t * 0.5f, -radius, t, radius);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
@@ -124,7 +137,6 @@ KP_ColorKnob::KP_ColorKnob (juce::Colour backgroundColour, juce::Colour fillColo
 
     contextMenu = std::make_unique<KP_ControlContextualMenu> (parameter);
     addAndMakeVisible (*contextMenu);
-    contextMenu->setLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
 }
@@ -132,7 +144,6 @@ KP_ColorKnob::KP_ColorKnob (juce::Colour backgroundColour, juce::Colour fillColo
 KP_ColorKnob::~KP_ColorKnob()
 {
     stopTimer();
-    contextMenu->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -158,27 +169,39 @@ void KP_ColorKnob::mouseExit (const juce::MouseEvent& e)
 
 void KP_ColorKnob::mouseDown (const juce::MouseEvent& e)
 {
-    // Only the right button opens the menu here: Ctrl-drag is the framework's fine
-    // adjustment on these small knobs.
+    // Only the right button opens the menu here: Ctrl-drag, like Shift-drag, is the
+    // fine adjustment on these small knobs.
     if (e.mods.isRightButtonDown() && contextMenuEnabled)
     {
         contextMenu->showContextMenu();
         return;
     }
+    drag.begin (e);
     juce::Slider::mouseDown (e);
+}
+
+void KP_ColorKnob::mouseDrag (const juce::MouseEvent& e)
+{
+    // The framework's gesture runs from mouseDown to mouseUp; the turning is ours.
+    if (isEnabled() && drag.isActive())
+        setValue (drag.valueAfter (*this, e), juce::sendNotificationSync);
+}
+
+void KP_ColorKnob::mouseUp (const juce::MouseEvent& e)
+{
+    drag.end();
+    juce::Slider::mouseUp (e);
+}
+
+void KP_ColorKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Slider::mouseWheelMove (e, KnobDrag::wheelFor (e, wheel));
 }
 
 void KP_ColorKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (isEnabled() && ! e.mods.isShiftDown())
         juce::Slider::mouseDoubleClick (e);
-}
-
-void KP_ColorKnob::lookAndFeelChanged()
-{
-    juce::Slider::lookAndFeelChanged();
-    if (contextMenu != nullptr)
-        contextMenu->setLookAndFeel (&getLookAndFeel());
 }
 
 double KP_ColorKnob::getValueFromText (const juce::String& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contextmenu/KP_ControlContextualMenu.h"
+#include "editor/widgets/KnobDrag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,8 +59,10 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void lookAndFeelChanged() override;
     double getValueFromText (const juce::String&) override;
     juce::String getTextFromValue (double) override;
     void timerCallback() override;
@@ -68,6 +71,7 @@ private:
     KP_ColorKnobLAF lookAndFeel;
     KP_FloatParameterBase& parameter;
     std::unique_ptr<KP_ControlContextualMenu> contextMenu;
+    KnobDrag drag;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KP_ColorKnob)
 };

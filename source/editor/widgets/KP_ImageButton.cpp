@@ -70,13 +70,6 @@ void KP_ImageButton::mouseUp (const juce::MouseEvent& e)
     juce::ImageButton::mouseUp (e);
 }
 
-void KP_ImageButton::lookAndFeelChanged()
-{
-    juce::ImageButton::lookAndFeelChanged();
-    if (contextMenu != nullptr)
-        contextMenu->setLookAndFeel (&getLookAndFeel());
-}
-
 void KP_ImageButton::timerCallback()
 {
     if (popupEnabled)

@@ -39,7 +39,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
-    void lookAndFeelChanged() override;
 
     /** What the 500 ms hover timer does: create or refresh the bubble. */
     void timerCallback() override;

@@ -15,8 +15,17 @@ void KP_ResizableLabel::KP_ResizableLabelLAF::drawLabel (juce::Graphics& g, juce
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (label.getFont());
         const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
-        g.drawFittedText (label.getText(), area, label.getJustificationType(), 2,
-                          label.getMinimumHorizontalScale());
+        const auto* resizable = dynamic_cast<KP_ResizableLabel*> (&label);
+        if (resizable != nullptr && resizable->maximumLines == 1)
+        {
+            g.setFont (fontForOneLine (label.getFont(), label.getText(), (float) area.getWidth()));
+            g.drawText (label.getText(), area, label.getJustificationType(), false);
+        }
+        else
+        {
+            g.drawFittedText (label.getText(), area, label.getJustificationType(), 2,
+                              label.getMinimumHorizontalScale());
+        }
         outline = label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha);
     }
     else
@@ -26,6 +35,23 @@ void KP_ResizableLabel::KP_ResizableLabelLAF::drawLabel (juce::Graphics& g, juce
 
     g.setColour (outline);
     g.drawRect (label.getLocalBounds());
+}
+
+juce::Font KP_ResizableLabel::fontForOneLine (juce::Font font, const juce::String& text, float width)
+{
+    if (width <= 0.0f || font.getStringWidthFloat (text) <= width)
+        return font;
+
+    font.setExtraKerningFactor (0.0f);
+    const auto natural = font.getStringWidthFloat (text);
+    if (natural <= width)
+        return font;
+
+    const auto squeeze = width / natural;
+    font.setHorizontalScale (juce::jmax (minimumSqueeze, squeeze));
+    if (squeeze < minimumSqueeze)
+        font.setHeight (font.getHeight() * squeeze / minimumSqueeze);
+    return font;
 }
 
 KP_ResizableLabel::KP_ResizableLabel (const juce::String& nameOfComponent, const juce::String& text)

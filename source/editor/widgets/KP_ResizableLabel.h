@@ -5,7 +5,8 @@
 namespace orvalis
 {
 
-/** A caption of the bottom strip, drawn by its own look and feel in at most two lines. */
+/** A caption of the bottom strip, drawn by its own look and feel in at most two lines
+    (or as many as maximumLines allows). */
 class KP_ResizableLabel : public juce::Label
 {
 public:
@@ -18,6 +19,15 @@ public:
     KP_ResizableLabel (const juce::String& nameOfComponent, const juce::String& text);
 
     void paint (juce::Graphics&) override;
+
+    /** Lines the text may take. On one line a caption that is too wide loses its extra
+        letter spacing first, then is squeezed horizontally down to minimumSqueeze, and
+        only then drawn smaller; it is never cut short. */
+    int maximumLines = 2;
+    static constexpr float minimumSqueeze = 0.7f;
+
+    /** The font that fits text on one line of the given width, as described above. */
+    static juce::Font fontForOneLine (juce::Font font, const juce::String& text, float width);
 
     bool restrictInput = false;
     int maximumInputLength = 10;
