@@ -209,16 +209,23 @@ class DummyJackServer
 {
 public:
     DummyJackServer()
-        : name ("hollowtide-test-" + juce::String (getpid()))
     {
-        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        // One fixed name: JACK keeps at most eight servers in its registry and reclaims a
+        // dead server's entry only for a server of the same name.
+        setenv ("JACK_DEFAULT_SERVER", name, 1);
         setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        server.start (juce::StringArray { "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256" },
-                      0);
-        for (int i = 0; i < 50 && client == nullptr; ++i)
+
+        pid = fork();
+        if (pid == 0)
+        {
+            execlp ("jackd", "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256", (char*) nullptr);
+            _exit (127);
+        }
+
+        for (int i = 0; i < 100 && client == nullptr; ++i)
         {
             std::this_thread::sleep_for (100ms);
-            client = jack_client_open ("hollowtide-test", JackNoStartServer, nullptr);
+            client = jack_client_open ("hollowtide-tone", JackNoStartServer, nullptr);
         }
     }
 
@@ -226,12 +233,22 @@ public:
     {
         if (client != nullptr)
             jack_client_close (client);
-        server.kill();
+
+        // A server stopped with SIGTERM leaves the registry clean for the next one.
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 50 && waitpid (pid, &status, WNOHANG) != pid; ++i)
+                std::this_thread::sleep_for (100ms);
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, WNOHANG);
+        }
         unsetenv ("JACK_DEFAULT_SERVER");
     }
 
-    juce::String name;
-    juce::ChildProcess server;
+    static constexpr const char* name = "hollowtide-test-server";
+    pid_t pid = -1;
     jack_client_t* client = nullptr;
 };
 
