@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -538,6 +541,91 @@ TEST_P (HostedPlugin, ProjectKeepsHqAndItsLatencyWithTheFactoryBankInstalled)
 
         project.reset();
         reopened->getStateInformation (project);
+    }
+}
+
+/** A DAW's pattern, over and over: load the plug-in, restore a project's state, run the
+    audio with block sizes that change from call to call up to the announced maximum, save
+    the project from another thread while the audio runs, unload. Heap or thread faults in
+    any of these show up here, and under the sanitizer builds as a report with a stack. */
+TEST_P (HostedPlugin, SurvivesTheDawPatternManyTimes)
+{
+    juce::MemoryBlock project;
+    {
+        auto first = createInstance();
+        ASSERT_NE (first, nullptr);
+        prepare (*first);
+        const float values[] = { 1, 1, 1, 0, 0.7f, 0.55f, 0.3f, 0.4f, 0, 1, 0.6f, 0.2f, 1, 0.45f, 0.55f, 0.8f };
+        for (int i = 0; i < 16; ++i)
+            parameter (*first, i).setValueNotifyingHost (values[i]);
+        settle (*first);
+        first->getStateInformation (project);
+        ASSERT_GT (project.getSize(), 0u);
+    }
+
+    constexpr int rounds = 200;
+    const int announcedMaxima[] = { 64, 256, 512, 1024, 4096 };
+    juce::Random random (90210);
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto maxBlock = announcedMaxima[round % 5];
+        const auto rate = round % 3 == 0 ? 44100.0 : 48000.0;
+        auto instance = createInstance (rate, maxBlock);
+        ASSERT_NE (instance, nullptr) << "round " << round;
+        instance->setStateInformation (project.getData(), (int) project.getSize());
+        prepare (*instance, rate, maxBlock);
+
+        // The audio runs on a thread of its own, as in a DAW, while the host's message
+        // thread (this one) saves the project.
+        std::atomic<bool> audioDone { false };
+        bool sane = true;
+        std::thread audio ([&, seed = random.nextInt()]
+        {
+            juce::Random sizes (seed);
+            juce::AudioBuffer<float> buffer (2, maxBlock);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 24; ++block)
+            {
+                // Full blocks, single samples, odd sizes: whatever the host's cycle gives.
+                const int choices[] = { maxBlock, 1, 1 + sizes.nextInt (maxBlock), maxBlock - 1 };
+                const auto samples = juce::jmax (1, choices[sizes.nextInt (4)]);
+                buffer.setSize (2, samples, false, false, true);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < samples; ++n)
+                        buffer.setSample (ch, n, 0.5f * std::sin (0.03f * (float) (block * 97 + n)));
+                instance->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < samples; ++n)
+                        sane = sane && std::isfinite (buffer.getSample (ch, n)) && std::abs (buffer.getSample (ch, n)) < 8.0f;
+            }
+            audioDone = true;
+        });
+
+        std::vector<juce::MemoryBlock> saved;
+        do
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            saved.push_back (std::move (state));
+        }
+        while (! audioDone.load() && saved.size() < 4);
+        audio.join();
+
+        ASSERT_TRUE (sane) << "round " << round << ", maximum block " << maxBlock;
+        ASSERT_FALSE (saved.empty());
+        for (const auto& state : saved)
+            ASSERT_TRUE (state == saved.front()) << "round " << round << ": a save during the audio differs from another";
+
+        if (round % 50 == 0)
+        {
+            const auto restored = valuesOf (*instance);
+            EXPECT_NEAR (restored[5], 0.55f, 1.0e-6f) << "round " << round << ": the project's Feedback";
+            EXPECT_NEAR (restored[15], 0.8f, 1.0e-6f) << "round " << round << ": the project's Mix";
+        }
+
+        instance->releaseResources();
+        instance.reset();
     }
 }
 
