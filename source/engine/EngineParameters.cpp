@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool EngineParameters::hqWanted() const noexcept { return clampNormalised (hq) >= 0.5f; }
 bool EngineParameters::powerOn() const noexcept { return clampNormalised (power) > 0.5f; }
 bool EngineParameters::syncOn() const noexcept { return clampNormalised (sync) > 0.5f; }
 

@@ -75,11 +75,11 @@ TEST_F (EditorTest, UnlockAllFromAnUnlockedControlClearsEveryLockAtTheNextTick)
 {
     menuOf (control ("feedbackSlider")).handleMenuResult (1);
     menuOf (control ("boostSwitch")).handleMenuResult (1);
-    ASSERT_TRUE (processor->EFBKParam->locked);
-    ASSERT_TRUE (processor->EBOOSTParam->locked);
+    ASSERT_TRUE (processor->getParameterByID ("EFBK")->locked);
+    ASSERT_TRUE (processor->getParameterByID ("EBOOST")->locked);
 
     menuOf (control ("mixKnob")).handleMenuResult (2);
-    EXPECT_TRUE (processor->EFBKParam->locked) << "nothing is unlocked before the tick";
+    EXPECT_TRUE (processor->getParameterByID ("EFBK")->locked) << "nothing is unlocked before the tick";
 
     editor->refreshFromProcessor();
     for (auto* p : window().getParameterList())
@@ -93,22 +93,22 @@ TEST_F (EditorTest, UnlockAllFromAnUnlockedControlClearsEveryLockAtTheNextTick)
 TEST_F (EditorTest, ALockKeepsAParameterThroughPresetLoadsAndRandomizeButNotAutomation)
 {
     menuOf (control ("feedbackSlider")).handleMenuResult (1);
-    processor->EFBKParam->setValueNotifyingHost (0.7f);
-    processor->EBLENDParam->setValueNotifyingHost (0.7f);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.7f);
+    processor->getParameterByID ("EBLEND")->setValueNotifyingHost (0.7f);
 
     juce::XmlElement preset (HollowtideAudioProcessor::stateTag);
     processor->writeStateToXml (preset);
     preset.setAttribute ("EFBK", 0.1);
     preset.setAttribute ("EBLEND", 0.1);
     processor->readStateFromXml (preset);
-    EXPECT_FLOAT_EQ (processor->EFBKParam->getValue(), 0.7f);
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("EFBK")->getValue(), 0.7f);
 
     control<juce::Button> ("randButton").triggerClick();
     runMessageLoop (30);
-    EXPECT_FLOAT_EQ (processor->EFBKParam->getValue(), 0.7f);
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("EFBK")->getValue(), 0.7f);
 
-    processor->EFBKParam->setValueNotifyingHost (0.2f); // host automation
-    EXPECT_FLOAT_EQ (processor->EFBKParam->getValue(), 0.2f);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.2f); // host automation
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("EFBK")->getValue(), 0.2f);
 }
 
 TEST_F (EditorTest, MenuClicksOpenTheMenuWithoutMovingTheControl)

@@ -148,19 +148,30 @@ TEST_F (ParameterTest, ScaledValuesAndAllValueStrings)
     EXPECT_TRUE (parameter ("EFBK").getAllValueStrings().isEmpty());
 }
 
-TEST_F (ParameterTest, SetValueStoresUnchangedAndFlagsTheProcessor)
+TEST (Parameter, SetValueStoresUnchangedAndTellsItsOwnerOnEveryChange)
 {
-    auto& feedback = parameter ("EFBK");
-    processor.parametersChanged = false;
+    struct Owner final : orvalis::ParameterOwner
+    {
+        int changes = 0;
+        void parameterValueChanged() noexcept override { ++changes; }
+        juce::String getDelayInUseText() const override { return "120 ms"; }
+    } owner;
+
+    const auto& row = orvalis::parameterCatalogue[5];
+    ASSERT_STREQ (row.id, "EFBK");
+    orvalis::KP_NewFloatParameter feedback (row, owner);
 
     feedback.setValue (1.75f);
     EXPECT_EQ (feedback.getValue(), 1.75f) << "no clamping";
-    EXPECT_TRUE (processor.parametersChanged.load());
+    EXPECT_EQ (owner.changes, 1);
 
-    processor.parametersChanged = false;
     feedback.setValueNotifyingHost (0.25f);
     EXPECT_EQ (feedback.getValue(), 0.25f);
-    EXPECT_TRUE (processor.parametersChanged.load());
+    EXPECT_EQ (owner.changes, 2);
+
+    const auto& time = orvalis::parameterCatalogue[6];
+    ASSERT_STREQ (time.id, "ETIME");
+    EXPECT_EQ (orvalis::KP_NewFloatParameter (time, owner).getText (0.3f, 100), "120 ms") << "the owner's delay text";
 }
 
 TEST_F (ParameterTest, DelayTextIgnoresTheAskedValue)
