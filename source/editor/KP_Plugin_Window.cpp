@@ -671,7 +671,7 @@ void KP_Plugin_Window::randomizeParameters()
             continue;
 
         const float value = random.nextFloat();
-        if (! p->locked.load() && p->randomisable.load())
+        if (! p->isLocked() && p->isRandomisable())
             p->setValueNotifyingHost (value);
     }
     markPresetModified();

@@ -125,7 +125,7 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
         const auto x = element.hasAttribute (attribute) ? element.getStringAttribute (attribute).getDoubleValue()
                                                         : (double) p->getDefaultValue();
 
-        if (p->locked.load() || name == "HQ")
+        if (p->isLocked() || name == "HQ")
             continue;
 
         p->setValueNotifyingHost ((float) x);

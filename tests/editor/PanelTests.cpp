@@ -290,9 +290,9 @@ TEST_F (EditorTest, RandomizeSkipsLockedParametersAndStillAdvancesItsGenerator)
     auto& feedback = *processor->getParameterByID ("EFBK");
     auto& delay = *processor->getParameterByID ("ETIME");
     feedback.setValueNotifyingHost (0.123f);
-    feedback.locked = true;
+    feedback.setLocked (true);
     delay.setValueNotifyingHost (0.456f);
-    delay.randomisable = false;
+    delay.setRandomisable (false);
     processor->getSettings().presetModified = false;
 
     window().getRandom().setSeed (20240611);

@@ -90,11 +90,11 @@ TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
     EXPECT_FLOAT_EQ (feedback(), 0.9f);
 
     // A locked parameter keeps its value through a load.
-    processor->getParameterByID ("EFBK")->locked = true;
+    processor->getParameterByID ("EFBK")->setLocked (true);
     EXPECT_TRUE (choose (2));
     EXPECT_FLOAT_EQ (feedback(), 0.9f);
     EXPECT_EQ (library->loadedPresetName, "Mine");
-    processor->getParameterByID ("EFBK")->locked = false;
+    processor->getParameterByID ("EFBK")->setLocked (false);
 
     // A position outside the list, or a file gone since the list was read: nothing is
     // applied, but the list moves on.
@@ -504,7 +504,7 @@ TEST_F (PresetLibraryTest, ReloadRestoresTheFileAndClearsTheMark)
 
     setFeedback (0.8f);
     processor->getParameterByID ("DUCK")->setValueNotifyingHost (0.6f);
-    processor->getParameterByID ("DUCK")->locked = true;
+    processor->getParameterByID ("DUCK")->setLocked (true);
     processor->getSettings().presetModified = true;
     processor->setCurrentPresetPosition (5);
     library->loadedPresetName = "something else";

@@ -79,9 +79,9 @@ TEST_F (ParameterTest, CatalogueByHostIndex)
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
         EXPECT_EQ (p->getVersionHint(), 1);
-        EXPECT_FALSE (p->locked.load());
-        EXPECT_FALSE (p->unlockAllRequested.load());
-        EXPECT_TRUE (p->randomisable.load());
+        EXPECT_FALSE (p->isLocked());
+        EXPECT_FALSE (p->isUnlockAllRequested());
+        EXPECT_TRUE (p->isRandomisable());
 
         if (expected.textAtDefault != nullptr)
             EXPECT_EQ (p->getCurrentValueAsText(), expected.textAtDefault);

@@ -233,14 +233,14 @@ TEST_F (StateTest, PresetLoadRules)
         SCOPED_TRACE (c.description);
         set ("EFBK", 0.77f);
         set ("MIX", 0.9f);
-        processor->getParameterByID ("EFBK")->locked = c.lockFeedback;
+        processor->getParameterByID ("EFBK")->setLocked (c.lockFeedback);
 
         processor->loadPresetFile (writePreset (c.document));
 
         EXPECT_FLOAT_EQ (value ("EFBK"), c.expectedFeedback);
         EXPECT_FLOAT_EQ (value ("MIX"), c.expectedMix);
         EXPECT_EQ (processor->getPresetName(), c.expectedName);
-        processor->getParameterByID ("EFBK")->locked = false;
+        processor->getParameterByID ("EFBK")->setLocked (false);
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F (StateTest, PresetFileNeverSetsHqOrTheEditorSize)
 TEST_F (StateTest, HostRestoreSetsHqEvenWhenLockedAndIgnoresBadSizes)
 {
     prepare (*processor);
-    processor->getParameterByID ("HQ")->locked = true;
+    processor->getParameterByID ("HQ")->setLocked (true);
 
     juce::XmlElement element ("Hollowtide_Preset");
     element.setAttribute ("isHQ", 1.0);
