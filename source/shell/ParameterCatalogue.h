@@ -36,47 +36,26 @@ struct ParameterInfo
     bool feedsRangeUnits;
 };
 
-namespace detail
-{
-    using T = ParameterText;
-    using E = EngineParameters;
-}
-
 /** The sixteen parameters in host index order. The order is part of every saved host
     project (hosts address parameters by index), so it never changes. */
 inline constexpr std::array<ParameterInfo, 16> parameterCatalogue {{
-    //  ID         name                 range            unit  default  text                     2 steps  engine field                    dB
-    { "HQ",      "HQ",                  0.0f,   1.0f,   "",   0.0f,   detail::T::onOff,      true,  &detail::E::hq,           false },
-    { "POWER",   "Power",               0.0f,   1.0f,   "",   1.0f,   detail::T::onOff,      true,  &detail::E::power,        false },
-    { "EBOOST",  "Boost",               0.0f,   1.0f,   "",   0.0f,   detail::T::onOff,      false, &detail::E::boost,        false },
-    { "EMODE",   "Echo Mode",           0.0f,   1.0f,   "",   0.0f,   detail::T::echoChorus, false, &detail::E::mode,         false },
-    { "EBLEND",  "Blend",               0.0f,   100.0f, "%",  50.0f,  detail::T::number,     false, &detail::E::blend,        false },
-    { "EFBK",    "Feedback",            0.0f,   100.0f, "%",  0.0f,   detail::T::number,     false, &detail::E::feedback,     false },
-    { "ETIME",   "Delay",               0.0f,   100.0f, "%",  50.0f,  detail::T::delayInUse, false, &detail::E::time,         false },
-    { "EMOD",    "Modulation Amount",   0.0f,   100.0f, "%",  0.0f,   detail::T::number,     false, &detail::E::modulation,   false },
-    { "ESYNC",   "Tempo Sync",          0.0f,   1.0f,   "",   0.0f,   detail::T::onOff,      false, &detail::E::sync,         false },
-    { "ESTEREO", "Stereo Mode",         0.0f,   1.0f,   "",   0.0f,   detail::T::onOff,      false, &detail::E::stereo,       false },
-    { "ESPREAD", "Stereo Spread",       0.0f,   100.0f, "%",  0.0f,   detail::T::number,     false, &detail::E::spread,       false },
-    { "DUCK",    "Ducking",             0.0f,   100.0f, "%",  0.0f,   detail::T::number,     false, &detail::E::ducking,      false },
-    { "EEXT",    "Delay Extension",     0.0f,   1.0f,   "",   0.0f,   detail::T::onOff,      false, &detail::E::extension,    false },
-    { "IGAIN",   "Input Gain",          -24.0f, 24.0f,  "dB", 0.0f,   detail::T::number,     false, &detail::E::inputGainDb,  true  },
-    { "OGAIN",   "Output Gain",         -24.0f, 24.0f,  "dB", 0.0f,   detail::T::number,     false, &detail::E::outputGainDb, true  },
-    { "MIX",     "Mix",                 0.0f,   100.0f, "%",  100.0f, detail::T::number,     false, &detail::E::mix,          false },
+    // ID        name                   range            unit  default text                       2 steps engine field                  in range units
+    { "HQ",      "HQ",                  0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      true,  &EngineParameters::hq,           false },
+    { "POWER",   "Power",               0.0f,   1.0f,   "",   1.0f,   ParameterText::onOff,      true,  &EngineParameters::power,        false },
+    { "EBOOST",  "Boost",               0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      false, &EngineParameters::boost,        false },
+    { "EMODE",   "Echo Mode",           0.0f,   1.0f,   "",   0.0f,   ParameterText::echoChorus, false, &EngineParameters::mode,         false },
+    { "EBLEND",  "Blend",               0.0f,   100.0f, "%",  50.0f,  ParameterText::number,     false, &EngineParameters::blend,        false },
+    { "EFBK",    "Feedback",            0.0f,   100.0f, "%",  0.0f,   ParameterText::number,     false, &EngineParameters::feedback,     false },
+    { "ETIME",   "Delay",               0.0f,   100.0f, "%",  50.0f,  ParameterText::delayInUse, false, &EngineParameters::time,         false },
+    { "EMOD",    "Modulation Amount",   0.0f,   100.0f, "%",  0.0f,   ParameterText::number,     false, &EngineParameters::modulation,   false },
+    { "ESYNC",   "Tempo Sync",          0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      false, &EngineParameters::sync,         false },
+    { "ESTEREO", "Stereo Mode",         0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      false, &EngineParameters::stereo,       false },
+    { "ESPREAD", "Stereo Spread",       0.0f,   100.0f, "%",  0.0f,   ParameterText::number,     false, &EngineParameters::spread,       false },
+    { "DUCK",    "Ducking",             0.0f,   100.0f, "%",  0.0f,   ParameterText::number,     false, &EngineParameters::ducking,      false },
+    { "EEXT",    "Delay Extension",     0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      false, &EngineParameters::extension,    false },
+    { "IGAIN",   "Input Gain",          -24.0f, 24.0f,  "dB", 0.0f,   ParameterText::number,     false, &EngineParameters::inputGainDb,  true  },
+    { "OGAIN",   "Output Gain",         -24.0f, 24.0f,  "dB", 0.0f,   ParameterText::number,     false, &EngineParameters::outputGainDb, true  },
+    { "MIX",     "Mix",                 0.0f,   100.0f, "%",  100.0f, ParameterText::number,     false, &EngineParameters::mix,          false },
 }};
-
-/** The catalogue row of a parameter ID, or nullptr. */
-constexpr const ParameterInfo* findParameterInfo (const char* id) noexcept
-{
-    for (const auto& info : parameterCatalogue)
-    {
-        const char* a = info.id;
-        const char* b = id;
-        while (*a != 0 && *a == *b)
-            ++a, ++b;
-        if (*a == *b)
-            return &info;
-    }
-    return nullptr;
-}
 
 } // namespace orvalis

@@ -182,3 +182,18 @@ TEST_F (ParameterTest, DelayTextIgnoresTheAskedValue)
     EXPECT_EQ (delay.getText (0.3f, 10), text);
     EXPECT_EQ (delay.getText (1.0f, 10), text);
 }
+
+TEST (ParameterCatalogue, EveryRowFeedsItsOwnEngineField)
+{
+    const auto& rows = orvalis::parameterCatalogue;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_NE (rows[i].engineField, nullptr) << rows[i].id;
+        for (size_t j = i + 1; j < rows.size(); ++j)
+            EXPECT_NE (rows[i].engineField, rows[j].engineField) << rows[i].id << " and " << rows[j].id;
+    }
+
+    // Only the gains reach the engine in their own units (dB).
+    for (const auto& row : rows)
+        EXPECT_EQ (row.feedsRangeUnits, juce::String (row.unitLabel) == "dB") << row.id;
+}
