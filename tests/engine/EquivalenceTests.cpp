@@ -76,11 +76,11 @@ std::vector<float> run (double rate, Apply apply, bool rePrepareHalfway, bool st
                 ch.prepare (rate);
 
         const bool syncOn = seg.syncTempo > 0;
-        const float synced = syncOn ? SyncDivisions::timeMs (seg.syncTempo, syncIndexFor (seg.params.time)) : 0.0f;
+        const TempoSync sync { syncOn, syncOn ? seg.syncTempo : 120, syncIndexFor (seg.params.time) };
 
         for (int c = 0; c < 2; ++c)
         {
-            apply (channels[c], seg.params, c == 1, syncOn, synced);
+            apply (channels[c], seg.params, c == 1, sync);
 
             if (seg.resetLfo)
                 channels[c].resetLfoPhase();
@@ -96,7 +96,7 @@ std::vector<float> run (double rate, Apply apply, bool rePrepareHalfway, bool st
         auto retime = [&] (int c)
         {
             if (syncOn)
-                channels[c].setDelayTime (SyncDivisions::timeMs (seg.syncTempo + 7, syncIndexFor (seg.params.time)));
+                channels[c].setSyncedDelay (seg.syncTempo + 7, sync.divisionIndex);
         };
 
         if constexpr (std::is_same_v<Channel, BbdChannel>)
