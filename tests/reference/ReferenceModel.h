@@ -709,6 +709,7 @@ inline void BbdLine::prepare (const BbdChipSpec& row, double rate)
     cutoff = row.cutoff;
     stages = row.stages;
     nonlinearity = row.nonlinearity * 0.01f;
+    // By name, independently of the table's CutoffTracking column that the engine reads.
     isRD5106A = std::strcmp (row.name, "RD5106A") == 0;
     isRD5108A = std::strcmp (row.name, "RD5108A") == 0;
 
