@@ -20,7 +20,7 @@ struct BbdChipSpec
     float maxDelay;          // ms
     float dynamicRange;      // dB; the line quantises to 2^round(dynamicRange / 6.02) levels
     float nonlinearity;      // percent
-    float cutoff;            // Hz
+    float cutoff;            // Hz: the anti-alias cutoff at a clock ratio of 2 (scaledBase chips)
     CutoffTracking tracking;
     float clockFraction;     // cutoff / clock rate, for CutoffTracking::clockFraction (else unused)
 };

@@ -1,7 +1,6 @@
 #include "engine/EngineParameters.h"
 
 #include "engine/BbdChannel.h"
-#include "engine/SyncDivisions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -318,7 +318,7 @@ public:
     const Range& getDelayRange() const noexcept { return delayRange; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Reseeds the dither source (it starts randomly seeded). */
+    /** Reseeds the dither source (it starts from seed 1). */
     void setNoiseSeed (std::int64_t seed) noexcept { noise.setSeed (seed); }
 
     /** Bytes held by the delay memory. */
@@ -505,7 +505,7 @@ public:
     BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
-    /** Reseeds the dither of both lines (they start randomly seeded). */
+    /** Reseeds the dither of both lines (they start from seed 1). */
     void setNoiseSeed (std::int64_t seed) noexcept;
 
     /** Bytes of heap memory held (delay memories and diode tables). */
