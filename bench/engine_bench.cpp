@@ -4,10 +4,11 @@
 
 #include "engine/BbdChannel.h"
 #include "engine/EngineParameters.h"
+#include "engine/EngineRandom.h"
 
 // The plain implementation the tests hold the engine to, measured alongside
 // as the "before" figure.
-#include "../tests/engine/ReferenceModel.h"
+#include "ReferenceModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,7 @@ std::vector<float> makeTestSignal (double rate, int channel)
 {
     const int length = (int) (rate * 3.0);
     std::vector<float> out ((size_t) length);
-    juce::Random random (1234 + channel);
+    EngineRandom random (1234 + channel);
     const int pluckEvery = (int) (rate * 0.3);
     const int combLength = (int) (rate / (196.0 * (1 + channel)));
     std::vector<float> comb ((size_t) combLength, 0.0f);
@@ -85,9 +86,9 @@ struct StereoRig
             channels[c].setNoiseSeed (77 + c);
 
             if constexpr (std::is_same_v<Channel, BbdChannel>)
-                applyChannelSettings (channels[c], p, c == 1, false, 0.0f);
+                applyChannelSettings (channels[c], p, c == 1, {});
             else
-                reference::applyChannelSettings (channels[c], p, c == 1, false, 0.0f);
+                reference::applyChannelSettings (channels[c], p, c == 1, {});
         }
 
         // Let the delay glide settle and the memory fill before anything is timed.

@@ -25,7 +25,7 @@ status=0
 
 if [ "${HOLLOWTIDE_SKIP_ASAN:-0}" != 1 ]; then
     started=$(date +%s)
-    export CCACHE_BASEDIR="$root"
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
     cmake -S "$root" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DHOLLOWTIDE_SANITIZER=address -DHOLLOWTIDE_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$asan_build" --parallel "$(nproc)" --target hollowtide_host_tests

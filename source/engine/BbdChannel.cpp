@@ -1,9 +1,35 @@
 #include "engine/BbdChannel.h"
 
 #include "engine/FcMax.h"
+#include "engine/SyncDivisions.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+// The fixed poles around the chip: two ahead of it band-limit what the chip samples, three
+// after it smooth the chip's stepped output.
+constexpr double preChipPoleHz = 4823.0;       // first pole ahead of the chip, again second after it
+constexpr double preChipSecondPoleHz = 3930.0; // second pole ahead of the chip, again last after it
+constexpr double postChipPoleHz = 3200.0;      // first and lowest pole after the chip
+
+// Levels along the wet path.
+constexpr float inputPad = 0.398f;             // the input buffer's divider into the saturation stage (-8 dB)
+constexpr double wetPad = 0.707946;            // the wet path's -3 dB after the chip's first output pole
+constexpr double outputDrive = 1.412538;       // +3 dB from the blend into the output clipper
+
+/** Time constant of the feedback and blend glides: 10 ms (in float, as the model sets it). */
+constexpr float settingGlideSeconds = 0.010000001f;
+
+// The modulation LFO before the first parameter update sets its rate.
+constexpr float startLfoRateHz = 0.8045f;                 // the chorus rate range's start
+constexpr double startLfoPointsPerSecond = 911.5044023999142;  // table points per second at that rate
+
+/** The extension line's dither seed is the normal line's with these bits flipped, so the
+    two lines never share a noise sequence. */
+constexpr std::int64_t extensionSeedFlip = 0x5a5a5a5a5aLL;
+} // namespace
 
 BbdChannel::BbdChannel()
 {
@@ -23,23 +49,23 @@ void BbdChannel::prepare (double rate)
     feedbackStage.prepare (rate);
 
     const double ceiling = fcMax (rate);
-    inputLowpass[0].set (rate, std::min (ceiling, 4823.0));
-    inputLowpass[1].set (rate, std::min (ceiling, 3930.0));
-    outputLowpass[0].set (rate, std::min (ceiling, 3200.0));
-    outputLowpass[1].set (rate, std::min (ceiling, 4823.0));
-    outputLowpass[2].set (rate, std::min (ceiling, 3930.0));
+    inputLowpass[0].set (rate, std::min (ceiling, preChipPoleHz));
+    inputLowpass[1].set (rate, std::min (ceiling, preChipSecondPoleHz));
+    outputLowpass[0].set (rate, std::min (ceiling, postChipPoleHz));
+    outputLowpass[1].set (rate, std::min (ceiling, preChipPoleHz));
+    outputLowpass[2].set (rate, std::min (ceiling, preChipSecondPoleHz));
 
-    // 0.8045 Hz until the parameter update sets the modulation rate.
+    // The start rate until the parameter update sets the modulation rate.
     lfo.sampleRate = rate;
-    lfo.rate = 0.8045f;
-    lfo.increment = (float) (911.5044023999142 / rate);
+    lfo.rate = startLfoRateHz;
+    lfo.increment = (float) (startLfoPointsPerSecond / rate);
 
     outputClipper.configure (rate, ceiling);
     outputClipper.setDiode (outputDiode);
     outputClipper.state = 0.0;
 
-    feedbackSmoother.configure (0.010000001f, rate);
-    blendSmoother.configure (0.010000001f, rate);
+    feedbackSmoother.configure (settingGlideSeconds, rate);
+    blendSmoother.configure (settingGlideSeconds, rate);
 }
 
 void BbdChannel::setDelayTimes (float firstLineMs, float secondLineMs) noexcept
@@ -50,10 +76,15 @@ void BbdChannel::setDelayTimes (float firstLineMs, float secondLineMs) noexcept
     ducker.setRelease (nominalTime);
 }
 
-void BbdChannel::setNoiseSeed (juce::int64 seed) noexcept
+void BbdChannel::setSyncedDelay (int hostTempo, int divisionIndex) noexcept
+{
+    setDelayTime (SyncDivisions::timeMs (hostTempo, divisionIndex));
+}
+
+void BbdChannel::setNoiseSeed (std::int64_t seed) noexcept
 {
     lines[0].setNoiseSeed (seed);
-    lines[1].setNoiseSeed (seed ^ 0x5a5a5a5a5aLL);
+    lines[1].setNoiseSeed (seed ^ extensionSeedFlip);
 }
 
 size_t BbdChannel::memoryBytes() const noexcept
@@ -87,7 +118,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     else
         line.setDelayTime (m * modulationOn + line.getNominalTime(), true);
 
-    const float y1 = inputStage.clipAndFilter (xIn * 0.398f);
+    const float y1 = inputStage.clipAndFilter (xIn * inputPad);
 
     const float s = fb * feedbackSignal + y1;
     float y2 = feedbackStage.shapeAndFilter (s);
@@ -97,7 +128,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     const float z = line.processSample (y2);
 
     float wet = outputLowpass[0].process (z);
-    wet = (float) ((double) wet * 0.707946);
+    wet = (float) ((double) wet * wetPad);
     wet = outputLowpass[1].process (wet);
     wet = outputLowpass[2].process (wet);
 
@@ -112,7 +143,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     const float b = blendSmoother.next();
     const float mixed = (1.0f - b) * y1 + b * wet;
 
-    return (double) mixed * 1.412538;
+    return (double) mixed * outputDrive;
 }
 
 float BbdChannel::processSample (float x) noexcept

@@ -4,11 +4,13 @@
 #include "engine/DiodeClipper.h"
 #include "engine/KP_EasyComp.h"
 #include "engine/ModulationLfo.h"
+#include "engine/NormalisedRange.h"
 #include "engine/OnePoleLowpass.h"
 #include "engine/OnePoleSmoother.h"
 #include "engine/SaturationStage.h"
 
-#include <juce_core/juce_core.h>
+#include <cstddef>
+#include <cstdint>
 
 /** The whole analog model of one audio channel: input buffer with Boost,
     feedback junction with its saturating stage, the low-passes around the
@@ -16,7 +18,7 @@
     output stage, plus the LFO that sweeps (Chorus) or wobbles (Echo) the delay.
 
     Settings are public members written between blocks by applyChannelSettings
-    (EngineParameters.h) and, for tempo sync, by setDelayTime. */
+    (EngineParameters.h) and, for a tempo change under tempo sync, by setSyncedDelay. */
 class BbdChannel
 {
 public:
@@ -47,8 +49,12 @@ public:
         over one delay time). Set extension first. */
     void setDelayTimes (float firstLineMs, float secondLineMs) noexcept;
 
-    /** Both lines to ms: setDelayTimes (ms, ms). Tempo sync uses it. */
+    /** Both lines to ms: setDelayTimes (ms, ms). */
     void setDelayTime (float ms) noexcept { setDelayTimes (ms, ms); }
+
+    /** Tempo sync: both lines to the length of a note division (SyncDivisions index) at a
+        host tempo in bpm, through setDelayTime. The tempo must be positive. */
+    void setSyncedDelay (int hostTempo, int divisionIndex) noexcept;
 
     void resetLfoPhase() noexcept { lfo.resetPhase(); }
 
@@ -64,7 +70,7 @@ public:
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
     /** Reseeds the dither of both lines (they start randomly seeded). */
-    void setNoiseSeed (juce::int64 seed) noexcept;
+    void setNoiseSeed (std::int64_t seed) noexcept;
 
     /** Bytes of heap memory held (delay memories and diode tables). */
     size_t memoryBytes() const noexcept;
@@ -90,15 +96,15 @@ public:
     SaturationStage feedbackStage;
     BbdLine lines[2];
     ModulationLfo lfo;
-    OnePoleLowpass inputLowpass[2];   // 4823 Hz, 3930 Hz
+    OnePoleLowpass inputLowpass[2];   // 4823 Hz, 3930 Hz (BbdChannel.cpp names them)
     OnePoleLowpass outputLowpass[3];  // 3200 Hz, 4823 Hz, 3930 Hz
     orvalis::KP_EasyComp ducker;
     DiodeClipper outputClipper;
     OnePoleSmoother feedbackSmoother;
     OnePoleSmoother blendSmoother;
-    juce::NormalisableRange<float> chorusDelayRange { 29.6f, 32.7f };
-    juce::NormalisableRange<float> chorusRateRange { 0.8045f, 4.43f };
-    juce::NormalisableRange<float> echoRateRange { 0.0f, 4.43f };
+    NormalisedRange chorusDelayRange { 29.6f, 32.7f };  // ms the chorus sweeps between
+    NormalisedRange chorusRateRange { 0.8045f, 4.43f };  // Hz of the chorus LFO
+    NormalisedRange echoRateRange { 0.0f, 4.43f };       // Hz of the echo's wobble
 
     /** The delay memory of each line holds this much audio, in ms. */
     static constexpr float memoryLength = 15000.0f;

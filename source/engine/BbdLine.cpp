@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+namespace
+{
+constexpr double dcBlockerHz = 10.0;      // the coupling high-pass ahead of the memory: no DC into the chip
+constexpr float decibelsPerBit = 6.02f;   // a chip's dynamic range in dB over this is its resolution in bits
+constexpr float delayGlideSeconds = 0.3f; // the clock follows a new delay time with this time constant
+constexpr float spreadGlideSeconds = 0.1f; // the stereo spread's extra delay moves with this time constant
+} // namespace
 
 BbdLine::BbdLine()
 {
@@ -21,7 +28,7 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
     for (auto& section : antiAlias)
         section.prepare (rate);
 
-    dcBlocker.set (rate, std::min (fcMax (rate), 10.0));
+    dcBlocker.set (rate, std::min (fcMax (rate), dcBlockerHz));
 
     const double c = std::max (1.0, std::min (fcMax (rate), (double) row.cutoff));
     designedCutoff = -1.0;
@@ -29,17 +36,17 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
 
     startMemory (std::max (1, (int) (2.0 * row.maxDelay * rate * 0.001)));
 
-    levels = 1 << (int) std::lround (row.dynamicRange / 6.02f);
-    delayRange = juce::NormalisableRange<float> (row.minDelay, row.maxDelay);
+    levels = 1 << (int) std::lround (row.dynamicRange / decibelsPerBit);
+    delayRange = NormalisedRange (row.minDelay, row.maxDelay);
 
     cutoff = row.cutoff;
     stages = row.stages;
     nonlinearity = row.nonlinearity * 0.01f;
-    isRD5106A = std::strcmp (row.name, "RD5106A") == 0;
-    isRD5108A = std::strcmp (row.name, "RD5108A") == 0;
+    cutoffFromClock = row.tracking == CutoffTracking::clockFraction;
+    clockFraction = row.clockFraction;
 
-    delaySmoother.configure (0.3f, rate);
-    spreadSmoother.configure (0.1f, rate);
+    delaySmoother.configure (delayGlideSeconds, rate);
+    spreadSmoother.configure (spreadGlideSeconds, rate);
 }
 
 void BbdLine::setMemoryLength (float ms)

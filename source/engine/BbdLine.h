@@ -2,14 +2,14 @@
 
 #include "engine/BbdChipTable.h"
 #include "engine/DitherNoise.h"
+#include "engine/NormalisedRange.h"
 #include "engine/OnePoleLowpass.h"
 #include "engine/OnePoleSmoother.h"
 #include "engine/SvfLowpass.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -44,11 +44,11 @@ public:
     inline float processSample (float x) noexcept;
 
     float getNominalTime() const noexcept { return nominalTime; }
-    const juce::NormalisableRange<float>& getDelayRange() const noexcept { return delayRange; }
+    const NormalisedRange& getDelayRange() const noexcept { return delayRange; }
     double getSampleRate() const noexcept { return sampleRate; }
 
     /** Reseeds the dither source (it starts randomly seeded). */
-    void setNoiseSeed (juce::int64 seed) noexcept { noise.setSeed (seed); }
+    void setNoiseSeed (std::int64_t seed) noexcept { noise.setSeed (seed); }
 
     /** Bytes held by the delay memory. */
     size_t memoryBytes() const noexcept { return memory.capacity() * sizeof (float); }
@@ -94,11 +94,20 @@ public:
         return v - fl < 0.5f ? fl : std::ceil (v);
     }
 
+    /** Shortest delay the clock and target accept, in ms: below it the clock would run away. */
+    static constexpr float minDelayMs = 0.1f;
     /** Longest delay the clock and target accept, in ms. */
     static constexpr float maxDelayMs = 1.0e6f;
 
-    static constexpr float clockScale = 2.2675737e-05f;  // 1 / 44100
-    static constexpr float quantMix = 0.25f;
+    static constexpr float clockScale = 2.2675737e-05f;  // 1 / 44100: the clock ratio is clock / 44.1 kHz
+    static constexpr float quantMix = 0.25f;             // share of the quantised value in the chip's output
+    /** The base cutoff of a CutoffTracking::scaledBase chip holds at a clock ratio of 2. */
+    static constexpr float baseCutoffPerClockRatio = 0.5f;
+    /** ms to s as the model converts: 0.001 in float precision, widened. */
+    static constexpr double msToSeconds = 0.0010000000474974513;
+    /** The chip's soft distortion, per unit of nonlinearity: -y^2 / 8 (even) and -y^3 / 16 (odd). */
+    static constexpr float evenDistortion = -0.125f;
+    static constexpr float oddDistortion = -0.0625f;
 
 private:
     /** Brings an index into [0, size), as adding or subtracting size would. */
@@ -127,7 +136,7 @@ private:
     int filled = 0;  // entries [0, filled) were written since the memory started over
     DitherNoise noise;
     int levels = 65536;
-    juce::NormalisableRange<float> delayRange { 0.0f, 1.0f };
+    NormalisedRange delayRange { 0.0f, 1.0f };
     OnePoleSmoother delaySmoother;
     OnePoleSmoother spreadSmoother;
     float lastOutput = 0.0f;
@@ -136,8 +145,8 @@ private:
     float cutoff = 10000.0f;
     int stages = 4096;
     float nonlinearity = 0.01f;
-    bool isRD5106A = false;
-    bool isRD5108A = false;
+    bool cutoffFromClock = false;  // the chip's CutoffTracking is clockFraction
+    float clockFraction = 0.0f;
 };
 
 //==============================================================================
@@ -174,19 +183,17 @@ inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
 
     // Below 0.1 ms the clock would run away; beyond 1000 s the read position
     // would no longer fit the index arithmetic (NaN also ends up at 0.1 ms).
-    const float t = std::min (std::max (0.1f, ms), maxDelayMs);
+    const float t = std::min (std::max (minDelayMs, ms), maxDelayMs);
     const float R = (float) (stages + stages) / (0.001f * t);
     clockRatio = clockScale * R;
-    delaySmoother.target = (float) ((double) t * sampleRate * 0.0010000000474974513);
+    delaySmoother.target = (float) ((double) t * sampleRate * msToSeconds);
 
     float fc;
 
-    if (isRD5106A)
-        fc = R * 0.16666667f;
-    else if (isRD5108A)
-        fc = R * 0.33333299f;
+    if (cutoffFromClock)
+        fc = R * clockFraction;
     else
-        fc = clockRatio * (cutoff * 0.5f);
+        fc = clockRatio * (cutoff * baseCutoffPerClockRatio);
 
     const double limited = fc < 1.0f ? 1.0 : std::min (cutoffCeiling, (double) fc);
     designAntiAlias (antiAlias[0].limitCutoff (limited));
@@ -253,7 +260,7 @@ inline float BbdLine::processSample (float x) noexcept
 
     // The chip's soft even-and-odd distortion.
     const float y2 = y * y;
-    float z = (nonlinearity * -0.125f) * y2 + y;
-    z = z + y * y2 * (nonlinearity * -0.0625f);
+    float z = (nonlinearity * evenDistortion) * y2 + y;
+    z = z + y * y2 * (nonlinearity * oddDistortion);
     return z;
 }

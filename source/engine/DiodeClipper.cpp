@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr double tableStep = 0.01;  // input step from one table entry to the next
+} // namespace
+
 void DiodeClipper::configure (double sampleRate, double cutoff) noexcept
 {
     g = std::tan (3.141592653589793 * cutoff / sampleRate);
@@ -33,7 +38,7 @@ void DiodeClipper::setDiode (double newIs, double newN, double newVt, double new
 
 void DiodeClipper::buildTable()
 {
-    const int count = (int) ((std::abs (tableLow) + 1.0 + tableHigh) / 0.01);
+    const int count = (int) ((std::abs (tableLow) + 1.0 + tableHigh) / tableStep);
     table.clear();
     table.reserve ((size_t) std::max (count, 0));
 

@@ -25,6 +25,15 @@ struct DiodeClipper
     int maxIterations = 100;
     std::vector<float> table;
 
+    /** A Newton step smaller than this ends a solve: 1e-5 as the model holds it, in float
+        precision. Every solve (tables, output stage, the stereo pair) uses it. */
+    static constexpr double newtonTolerance = 9.999999747378752e-06;
+    /** ln 2: e = exp (q - ln 2) is half of exp (q), so e - 1/(4e) is sinh (q). */
+    static constexpr double ln2 = 0.69314718055994530942;
+    /** Between these, e squared neither overflows nor vanishes. */
+    static constexpr double squarableHigh = 1.0e150;
+    static constexpr double squarableLow = 1.0e-150;
+
     /** Sets the integrator's cutoff. */
     void configure (double sampleRate, double cutoff) noexcept;
 
@@ -48,7 +57,7 @@ struct DiodeClipper
                                     DiodeClipper& b, double xb, double& yb) noexcept;
 
     /** Newton-Raphson for the output h of v = h - k sinh(h / (n Vt)), starting
-        at h0; stops when a step is below 1e-5 or after 101 steps. */
+        at h0; stops when a step is below newtonTolerance or after 101 steps. */
     inline double solve (double v, double h0) noexcept;
 
     /** The Newton solve of the per-sample output stage: solve's steps, with sinh and
@@ -68,11 +77,11 @@ struct DiodeClipper
         tested bound of the exact step; overflows where the library's sinh does. */
     inline double outputStageStep (double h, double v) const noexcept
     {
-        const double e = std::exp (h * inverseNVt - 0.69314718055994530942);
+        const double e = std::exp (h * inverseNVt - ln2);
 
         // e squared would overflow for |h| beyond about 22; there the step keeps its two
         // divisions, which reach infinity exactly where the library's sinh does.
-        if (e < 1.0e150 && e > 1.0e-150)
+        if (e < squarableHigh && e > squarableLow)
         {
             const double e2 = e * e;
             return h - (k * (e2 - 0.25) + (v - h) * e) / (slopeFactor * (e2 + 0.25) - e);
@@ -130,7 +139,7 @@ inline double DiodeClipper::newtonSolve (double v, double h0) noexcept
             hNew = h - f / slope;
         }
 
-        if (std::abs (hNew - h) < 9.999999747378752e-06)
+        if (std::abs (hNew - h) < newtonTolerance)
         {
             lastSolveSteps = iterationCount + 1;
             break;
@@ -170,7 +179,7 @@ inline double DiodeClipper::processSample (double x) noexcept
     const double h1 = 1.0 - (v + firstStepOffset) * firstStepScale;
     double h;
 
-    if (std::abs (h1 - 1.0) < 9.999999747378752e-06 || maxIterations < 1)
+    if (std::abs (h1 - 1.0) < newtonTolerance || maxIterations < 1)
     {
         h = h1;
         lastSolveSteps = 1;
@@ -203,26 +212,24 @@ inline float DiodeClipper::lookup (float u) const noexcept
 inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
                                        DiodeClipper& b, double xb, double& yb) noexcept
 {
-    constexpr double tolerance = 9.999999747378752e-06;
-
     const double va = (xa - a.state) * a.G + a.state;
     const double vb = (xb - b.state) * b.G + b.state;
 
     // First steps from h = 1.0, with the stored constants.
     double ha = 1.0 - (va + a.firstStepOffset) * a.firstStepScale;
     double hb = 1.0 - (vb + b.firstStepOffset) * b.firstStepScale;
-    bool doneA = std::abs (ha - 1.0) < tolerance || a.maxIterations < 1;
-    bool doneB = std::abs (hb - 1.0) < tolerance || b.maxIterations < 1;
+    bool doneA = std::abs (ha - 1.0) < newtonTolerance || a.maxIterations < 1;
+    bool doneB = std::abs (hb - 1.0) < newtonTolerance || b.maxIterations < 1;
     int countA = 1, countB = 1;
     a.lastSolveSteps = b.lastSolveSteps = 1;
 
     // Further steps in lockstep; a lane that has stopped is left alone. The stop rules
     // are those of the single solve.
-    const auto step = [tolerance] (const DiodeClipper& c, double v, double& h, bool& done, int& count, int& steps)
+    const auto step = [] (const DiodeClipper& c, double v, double& h, bool& done, int& count, int& steps)
     {
         const double next = c.outputStageStep (h, v);
 
-        if (std::abs (next - h) < tolerance)
+        if (std::abs (next - h) < newtonTolerance)
         {
             done = true;
             steps = count + 1;

@@ -5,23 +5,39 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+constexpr float silentBelowDb = -100.0f;       // a gain at or below this is silence
+constexpr double boostedGain = 3.682926893234253;  // the input stage's gain with Boost on (+5.3 dB over 2)
+constexpr float normalDelayCurveBase = 1.4580694437026978f;  // the Delay knob's exponential taper, normal line
+constexpr float extensionDelayCurveBase = 9.0f;              // the same for the extension line's long range
+constexpr float feedbackCurveBase = 3.4489798545837402f;     // the Feedback knob's exponential taper...
+constexpr float feedbackCurveSpan = 0.8f;                    // ...over 80 % of its exponent...
+constexpr float feedbackCurveScale = 0.40833330154418945f;   // ...scaled to a loop gain of 0.69 at the top
+constexpr float modulationCurveBase = 9.0f;    // the Modulation knob's exponential taper...
+constexpr float modulationCurveScale = 0.125f; // ...1 / (base - 1), so the curve runs from 0 to 1
+constexpr float duckingRangeDb = -60.0f;       // the Ducking knob's threshold at full turn
+constexpr float knobOffBelow = 0.001f;         // Ducking and Modulation below this are off
+constexpr float maxSpreadMs = 10.0f;           // Stereo Spread's extra delay on the right channel at full turn
+} // namespace
+
 bool EngineParameters::powerOn() const noexcept { return clampNormalised (power) > 0.5f; }
 bool EngineParameters::syncOn() const noexcept { return clampNormalised (sync) > 0.5f; }
 
 float gainFromDb (float dB) noexcept
 {
-    return dB > -100.0f ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+    return dB > silentBelowDb ? std::pow (10.0f, dB * 0.05f) : 0.0f;
 }
 
 double boostGainFor (float boostNormalised) noexcept
 {
-    return clampNormalised (boostNormalised) > 0.5f ? 3.682926893234253 : 2.0;
+    return clampNormalised (boostNormalised) > 0.5f ? boostedGain : SaturationStage::defaultGain;
 }
 
 float delayCurve (float timeNormalised, bool extension) noexcept
 {
     const float t = clampNormalised (timeNormalised);
-    const float base = extension ? 9.0f : 1.4580694437026978f;
+    const float base = extension ? extensionDelayCurveBase : normalDelayCurveBase;
     const float inverse = 1.0f / (base - 1.0f);
     return std::min (1.0f, std::pow (base, t) * inverse - inverse);
 }
@@ -29,17 +45,17 @@ float delayCurve (float timeNormalised, bool extension) noexcept
 float feedbackAmount (float feedbackNormalised) noexcept
 {
     const float f = clampNormalised (feedbackNormalised);
-    return std::pow (3.4489798545837402f, f * 0.8f) * 0.40833330154418945f - 0.40833330154418945f;
+    return std::pow (feedbackCurveBase, f * feedbackCurveSpan) * feedbackCurveScale - feedbackCurveScale;
 }
 
 float modulationCurve (float modulationNormalised) noexcept
 {
     const float m = clampNormalised (modulationNormalised);
-    return std::pow (9.0f, m) * 0.125f - 0.125f;
+    return std::pow (modulationCurveBase, m) * modulationCurveScale - modulationCurveScale;
 }
 
 void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
-                           bool syncOn, float syncedTimeMs) noexcept
+                           const TempoSync& sync) noexcept
 {
     channel.extension = clampNormalised (p.extension) > 0.5f;
     channel.chorusMode = clampNormalised (p.mode) > 0.5f;
@@ -50,9 +66,9 @@ void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool 
     // Delay time: the same curve position lands in each line's own range.
     // (setDelayTimes also gives the ducker its release: the echoes come back up over one
     // delay time.)
-    if (syncOn)
+    if (sync.on)
     {
-        channel.setDelayTime (syncedTimeMs);
+        channel.setSyncedDelay (sync.hostTempo, sync.divisionIndex);
     }
     else
     {
@@ -62,13 +78,13 @@ void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool 
     }
 
     const float ducking = clampNormalised (p.ducking);
-    channel.duckingOn = ducking > 0.001f;
-    channel.ducker.setThreshold (ducking * -60.0f);
+    channel.duckingOn = ducking > knobOffBelow;
+    channel.ducker.setThreshold (ducking * duckingRangeDb);
 
     // Up to 10 ms of extra delay on the right channel.
     const float s = isRightChannel ? clampNormalised (p.spread) : 0.0f;
     BbdLine& line = channel.selectedLine();
-    line.setSpread ((float) ((double) (s * 10.0f) * line.getSampleRate() * 0.001));
+    line.setSpread ((float) ((double) (s * maxSpreadMs) * line.getSampleRate() * 0.001));
 
     channel.feedbackSmoother.target = feedbackAmount (p.feedback);
 
@@ -76,7 +92,7 @@ void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool 
     const float q = modulationCurve (m);
     const float rate = (channel.chorusMode ? channel.chorusRateRange : channel.echoRateRange).convertFrom0to1 (q);
     channel.lfo.setRate (rate);
-    channel.modulationOn = m > 0.001f ? 1.0f : 0.0f;
+    channel.modulationOn = m > knobOffBelow ? 1.0f : 0.0f;
 
     channel.blendSmoother.target = clampNormalised (p.blend);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SyncDivisions.h"
+
 class BbdChannel;
 
 /** Normalised values (0 to 1) of the parameters that shape the engine, by
@@ -50,8 +52,9 @@ float feedbackAmount (float feedbackNormalised) noexcept;
 float modulationCurve (float modulationNormalised) noexcept;
 
 /** Writes the settings of one channel from the parameters: mode and
-    extension flags, boost, delay time (free or tempo-synced), ducker release
-    and threshold, spread (right channel only), feedback, modulation rate,
-    blend, stereo inversion (right channel only) and the two gains. */
+    extension flags, boost, delay time (free, or the division's length at the host
+    tempo when sync is on), ducker release and threshold, spread (right channel
+    only), feedback, modulation rate, blend, stereo inversion (right channel
+    only) and the two gains. */
 void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
-                           bool syncOn, float syncedTimeMs) noexcept;
+                           const TempoSync& sync) noexcept;

@@ -8,10 +8,10 @@ namespace orvalis
 void KP_EasyComp::prepare (double sampleRate) noexcept
 {
     envelopeSampleRate = sampleRate;
-    setRatio (2.0f);
-    setKnee (3.0f);
-    setAttack (6.0f);
-    setRelease (100.0f);
+    setRatio (duckerRatio);
+    setKnee (duckerKneeDb);
+    setAttack (duckerAttackMs);
+    setRelease (duckerReleaseMs);
     envelope = 0.0f;
 }
 

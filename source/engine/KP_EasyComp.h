@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,7 +15,18 @@ class KP_EasyComp
 public:
     /** 10 to the power x, as exp (x ln 10): several times cheaper than powf and within
         3 parts in 10^7 of it for the ducker's range (x from -1.45 to 0.05). */
-    static float decibelsToGain (float x) noexcept { return std::exp (x * 2.302585093f); }
+    static float decibelsToGain (float x) noexcept { return std::exp (x * ln10); }
+
+    static constexpr float ln10 = 2.302585093f;
+
+    // The ducker's fixed settings (prepare sets them).
+    static constexpr float duckerRatio = 2.0f;       // 2:1 above the threshold
+    static constexpr float duckerKneeDb = 3.0f;      // soft knee around the threshold
+    static constexpr float duckerAttackMs = 6.0f;    // the echoes duck quickly when playing starts...
+    static constexpr float duckerReleaseMs = 100.0f; // ...and come back up (until the delay time sets the release)
+
+    /** The quiet-detector shortcut starts this far under the knee (0.1 %). */
+    static constexpr float quietMargin = 0.999f;
 
     KP_EasyComp() = default;
     virtual ~KP_EasyComp() = default;
@@ -58,7 +67,6 @@ public:
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
     float envelope = 0.0f;
-    juce::String name;
 
 private:
     /** Below this detector magnitude the level lies under the knee, so the reduction is
@@ -78,7 +86,7 @@ inline float KP_EasyComp::process (float detector, float signal) noexcept
     {
         quietThreshold = threshold;
         quietHalfKnee = halfKnee;
-        quietBelow = 0.999f * std::pow (10.0f, (threshold - halfKnee) / 20.0f);
+        quietBelow = quietMargin * std::pow (10.0f, (threshold - halfKnee) / 20.0f);
     }
 
     float reduction = 0.0f;

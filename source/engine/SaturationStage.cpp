@@ -7,13 +7,13 @@
 void SaturationStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    gain = 2.0;
+    gain = defaultGain;
 
     clipper.configure (sampleRate, fcMax (sampleRate));
     clipper.setDiode (preBbdDiode);
     clipper.state = 0.0;
-    clipper.tableLow = -5.0;
-    clipper.tableHigh = 5.0;
+    clipper.tableLow = -tableLimit;
+    clipper.tableHigh = tableLimit;
 
     // The table depends on the rate alone (the diode and the range are fixed).
     BuiltTable* built = nullptr;
@@ -42,7 +42,7 @@ void SaturationStage::prepare (double newSampleRate)
 
     railHigh = defaultRailHigh;
     railLow = defaultRailLow;
-    setGain (2.0);
-    lowpass.set (sampleRate, std::min (fcMax (sampleRate), 19000.0));
+    setGain (defaultGain);
+    lowpass.set (sampleRate, std::min (fcMax (sampleRate), lowpassHz));
 }
 

@@ -11,8 +11,11 @@
     pedal uses the clamp, the feedback junction uses the diode curve. */
 struct SaturationStage
 {
-    static constexpr double defaultRailHigh = 12.750000357627869;
-    static constexpr double defaultRailLow = -12.449999749660492;
+    static constexpr double defaultRailHigh = 12.750000357627869;   // the stage's positive supply rail
+    static constexpr double defaultRailLow = -12.449999749660492;   // its negative rail, slightly nearer 0
+    static constexpr double defaultGain = 2.0;                      // the gain without Boost
+    static constexpr double tableLimit = 5.0;       // the diode table covers inputs from -5 to 5 (beyond: its ends)
+    static constexpr double lowpassHz = 19000.0;    // the stage's own output low-pass
 
     double gain = 1.0;
     double railHigh = defaultRailHigh;
@@ -21,7 +24,7 @@ struct SaturationStage
     OnePoleLowpass lowpass;
     DiodeClipper clipper;
 
-    /** Sets up for a rate and resets the gain to 2.0. The diode table of a rate is built
+    /** Sets up for a rate and resets the gain to defaultGain. The diode table of a rate is built
         once and kept (for the last two rates), so preparing again for a rate already seen,
         as an HQ switch does, builds nothing and allocates nothing. */
     void prepare (double newSampleRate);

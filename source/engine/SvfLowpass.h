@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FcMax.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +24,7 @@ struct SvfLowpass
     double lastBand = 0.0, lastLow = 0.0;
     double cutoff = 0.0;
     double q = 0.5;
-    double ceiling = 0.4300000071525574 * 44100.0;
+    double ceiling = (double) cutoffCeilingShare * cutoffCeilingFullRate;
 
     /** Low-pass mode at a rate, states and last values cleared. */
     void prepare (double newSampleRate) noexcept
@@ -31,14 +33,14 @@ struct SvfLowpass
         sampleRate = newSampleRate;
         ic1eq = ic2eq = 0.0;
         lastBand = lastLow = 0.0;
-        ceiling = 0.4300000071525574 * sampleRate;
+        ceiling = (double) cutoffCeilingShare * sampleRate;
     }
 
     /** Limits a requested cutoff the way setLowpass does: [1, 19 kHz], or
         [1, 43 % of the rate] below 44.1 kHz, rounded to float precision. */
     double limitCutoff (double requested) const noexcept
     {
-        const double limit = sampleRate < 44100.0 ? ceiling : 19000.0;
+        const double limit = sampleRate < cutoffCeilingFullRate ? ceiling : cutoffCeilingHz;
         return (double) (float) (requested < 1.0 ? 1.0 : std::min (limit, requested));
     }
 

@@ -25,5 +25,14 @@ struct SyncDivisions
     static float timeMs (int hostTempo, int index) noexcept;
 };
 
+/** Tempo sync as a channel takes it: on or off, the host tempo in bpm (positive) and the
+    division (SyncDivisions index) the Delay knob chose. */
+struct TempoSync
+{
+    bool on = false;
+    int hostTempo = 120;
+    int divisionIndex = 10;
+};
+
 /** Shorthand for SyncDivisions::indexFor. */
 inline int syncIndexFor (float timeNormalised) noexcept { return SyncDivisions::indexFor (timeNormalised); }

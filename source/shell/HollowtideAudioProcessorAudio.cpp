@@ -118,11 +118,11 @@ void HollowtideAudioProcessor::updateEngineParameters()
 
     tempoSyncOn = p.syncOn();
     syncIndex = SyncDivisions::indexFor (p.time);
-    const auto syncedTime = SyncDivisions::timeMs (hostTempo, syncIndex);
+    const TempoSync sync { tempoSyncOn, hostTempo, syncIndex };
 
     channels[0].invertWet = false;
-    applyChannelSettings (channels[0], p, false, tempoSyncOn, syncedTime);
-    applyChannelSettings (channels[1], p, true, tempoSyncOn, syncedTime);
+    applyChannelSettings (channels[0], p, false, sync);
+    applyChannelSettings (channels[1], p, true, sync);
 
     powerSmoother.target = p.powerOn() ? 1.0f : 0.0f;
     mixSmoother.target = clampNormalised (p.mix);
@@ -176,9 +176,8 @@ void HollowtideAudioProcessor::readPlayHead()
 
         if ((double) hostTempo != lastTempo)
         {
-            const auto ms = SyncDivisions::timeMs (hostTempo, syncIndex);
             for (auto& channel : channels)
-                channel.setDelayTime (ms);
+                channel.setSyncedDelay (hostTempo, syncIndex);
             lastTempo = hostTempo;
             publishDelayText();
         }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -71,6 +73,7 @@ TEST (BbdLine, AntiAliasCutoffFollowsTheClock)
         { "MN3005_EH7810", 32000.0, 17.4f, (double) (float) (0.4300000071525574 * 32000.0), 0.0 },
         { "MN3005_EH7810", 48000.0, 0.0f, 19000.0, 0.0 },    // raised to 0.1 ms first
         { "RD5106A", 48000.0, 10.0f, 8533.33, 0.1 },         // clock / 6
+        { "SAD512", 48000.0, 10.0f, 2.2675737e-05 * 102400.0 * 5000.0, 0.5 },  // as RD5106A but 512 stages, cutoff from its base
         { "MN3009", 48000.0, 10.0f, 2.2675737e-05 * 51200.0 * 7000.0, 0.5 },  // clockRatio x cutoff / 2
     };
 
@@ -257,28 +260,19 @@ TEST (BbdLine, DistortionIsSoftEvenAndOdd)
     EXPECT_GT (peak, 0.88);
 }
 
-TEST (DitherNoise, SameSequenceAsJuceRandom)
-{
-    for (juce::int64 seed : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 123456789, (juce::int64) -987654321012345LL,
-                              (juce::int64) 0x7fffffffffffffffLL })
-    {
-        juce::Random random (seed);
-        DitherNoise noise (seed);
-
-        for (int i = 0; i < 1000000; ++i)
-        {
-            const float a = random.nextFloat(), b = noise.nextFloat();
-            ASSERT_EQ (std::memcmp (&a, &b, sizeof (float)), 0) << "seed " << seed << " draw " << i;
-        }
-    }
-}
-
-TEST (DitherNoise, TopValueBecomesOneMinusEpsilonLikeJuce)
+TEST (DitherNoise, TopValueBecomesOneMinusEpsilon)
 {
     // This seed makes the next 32-bit value 0xffffffff, which rounds to 2^32 as a float.
-    const juce::int64 seed = 0x4597e77e352dLL;
-    juce::Random random (seed);
-    DitherNoise noise (seed);
-    EXPECT_EQ (random.nextFloat(), 0.99999988f);
+    // (The shell tests hold the whole sequence to the framework's generator.)
+    DitherNoise noise (0x4597e77e352dLL);
     EXPECT_EQ (noise.nextFloat(), 0.99999988f);
+}
+
+TEST (DitherNoise, EveryLineStartsFromItsOwnSeed)
+{
+    // Constructed one after another, even at the same address, no two share a sequence.
+    std::set<std::int64_t> seeds;
+    for (int i = 0; i < 1000; ++i)
+        seeds.insert (DitherNoise().getSeed());
+    EXPECT_EQ (seeds.size(), 1000u);
 }

@@ -19,7 +19,7 @@ BbdChannel makeChannel (double rate, const EngineParameters& p, bool right = fal
     BbdChannel c;
     c.prepare (rate);
     c.setNoiseSeed (42);
-    applyChannelSettings (c, p, right, false, 0.0f);
+    applyChannelSettings (c, p, right, {});
     return c;
 }
 } // namespace
@@ -138,8 +138,8 @@ TEST (BbdChannel, FiniteInputIsUntouchedByTheGuard)
     plain.prepare (44100.0);
     guarded.setNoiseSeed (9);
     plain.setNoiseSeed (9);
-    applyChannelSettings (guarded, p, false, false, 0.0f);
-    reference::applyChannelSettings (plain, p, false, false, 0.0f);
+    applyChannelSettings (guarded, p, false, {});
+    reference::applyChannelSettings (plain, p, false, {});
     const float extremes[] { 3e38f, -3e38f, 1e-45f, -0.0f, 1e20f };
 
     for (int n = 0; n < 44100; ++n)

@@ -1,3 +1,4 @@
+#include "engine/EngineRandom.h"
 #include "engine/KP_EasyComp.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST (KP_EasyComp, QuietDetectorShortcutIsExact)
             c->threshold = -60.0f * ducking;
         }
 
-        juce::Random random (17);
+        EngineRandom random (17);
         for (int n = 0; n < 200000; ++n)
         {
             // Levels from -110 dB to +6 dB, dense around the knee.

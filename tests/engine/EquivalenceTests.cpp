@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iostream>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace
@@ -76,11 +77,11 @@ std::vector<float> run (double rate, Apply apply, bool rePrepareHalfway, bool st
                 ch.prepare (rate);
 
         const bool syncOn = seg.syncTempo > 0;
-        const float synced = syncOn ? SyncDivisions::timeMs (seg.syncTempo, syncIndexFor (seg.params.time)) : 0.0f;
+        const TempoSync sync { syncOn, syncOn ? seg.syncTempo : 120, syncIndexFor (seg.params.time) };
 
         for (int c = 0; c < 2; ++c)
         {
-            apply (channels[c], seg.params, c == 1, syncOn, synced);
+            apply (channels[c], seg.params, c == 1, sync);
 
             if (seg.resetLfo)
                 channels[c].resetLfoPhase();
@@ -96,7 +97,7 @@ std::vector<float> run (double rate, Apply apply, bool rePrepareHalfway, bool st
         auto retime = [&] (int c)
         {
             if (syncOn)
-                channels[c].setDelayTime (SyncDivisions::timeMs (seg.syncTempo + 7, syncIndexFor (seg.params.time)));
+                channels[c].setSyncedDelay (seg.syncTempo + 7, sync.divisionIndex);
         };
 
         if constexpr (std::is_same_v<Channel, BbdChannel>)
@@ -208,6 +209,43 @@ TEST_P (EngineMatchesReference, LongVariedRunMatches)
 // 32 kHz exercises the cutoff ceiling below 44.1 kHz; 96 kHz is the HQ rate.
 INSTANTIATE_TEST_SUITE_P (Rates, EngineMatchesReference, ::testing::Values (32000.0, 44100.0, 48000.0, 96000.0));
 } // namespace
+
+TEST (EngineMatchesReference, EveryChipRowGivesThePlainLinesOutput)
+{
+    // The plain line picks each chip's cutoff rule by the chip's name; the engine's line
+    // reads it from the table's columns. Every row, with the delay swept across its whole
+    // range at every sample (the cutoff moving with the clock), at a rate below 44.1 kHz
+    // (cutoff ceiling at 43 % of the rate) and one above.
+    for (const auto& row : bbdChipTable)
+    {
+        for (const double rate : { 32000.0, 48000.0 })
+        {
+            BbdLine line;
+            reference::BbdLine plain;
+            line.prepare (row, rate);
+            plain.prepare (row, rate);
+            line.setNoiseSeed (21);
+            plain.setNoiseSeed (21);
+
+            const int length = (int) (rate * 0.5);
+            const auto input = makeTestSignal (TestSignal::plucks, rate, length, 7);
+            std::vector<float> ours, theirs;
+
+            for (int n = 0; n < length; ++n)
+            {
+                const float sweep = 0.5f + 0.5f * (float) std::sin ((double) n * 2.0e-4);
+                const float ms = row.minDelay + (row.maxDelay - row.minDelay) * sweep;
+                line.setDelayTime (ms, n > 0);
+                plain.setDelayTime (ms, n > 0);
+                ours.push_back (line.processSample (input[(size_t) n]));
+                theirs.push_back (plain.processSample (input[(size_t) n]));
+            }
+
+            SCOPED_TRACE (std::string (row.name) + " at " + std::to_string ((int) rate) + " Hz");
+            expectBitIdentical (ours, theirs);
+        }
+    }
+}
 
 /** The engine's anti-alias sections leave out the model's rounding of their states to
     multiples of about 1.4e-17 (adding and subtracting 0.1); the processor flushes

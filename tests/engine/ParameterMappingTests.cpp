@@ -4,11 +4,12 @@
 #include "engine/EngineParameters.h"
 #include "engine/SyncDivisions.h"
 
-#include <juce_core/juce_core.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -20,10 +21,10 @@ struct PreparedPair
         right.prepare (rate);
     }
 
-    void apply (const EngineParameters& p, bool syncOn = false, float syncedMs = 0.0f)
+    void apply (const EngineParameters& p, const TempoSync& sync = {})
     {
-        applyChannelSettings (left, p, false, syncOn, syncedMs);
-        applyChannelSettings (right, p, true, syncOn, syncedMs);
+        applyChannelSettings (left, p, false, sync);
+        applyChannelSettings (right, p, true, sync);
     }
 
     BbdChannel left, right;
@@ -32,8 +33,12 @@ struct PreparedPair
 
 TEST (SyncDivisions, NamesAndFactorsLineUp)
 {
-    const auto names = juce::StringArray::fromTokens (SyncDivisions::names, "|", "");
-    ASSERT_EQ (names.size(), SyncDivisions::count);
+    std::vector<std::string> names;
+    std::istringstream list (SyncDivisions::names);
+    for (std::string name; std::getline (list, name, '|');)
+        names.push_back (name);
+
+    ASSERT_EQ ((int) names.size(), SyncDivisions::count);
     EXPECT_EQ (names[0], "32x");
     EXPECT_EQ (names[10], "1/1");
     EXPECT_EQ (names[13], "1/1t");
@@ -102,17 +107,32 @@ TEST (ParameterMapping, TempoSyncSetsBothLinesAndTheNominalTime)
     EngineParameters p;
     p.sync = 1.0f;
     p.time = 1.0f;
-    const float ms = SyncDivisions::timeMs (120, syncIndexFor (p.time));
-    pair.apply (p, p.syncOn(), ms);
+    pair.apply (p, { p.syncOn(), 120, syncIndexFor (p.time) });
 
     EXPECT_EQ (pair.left.nominalTime, 2000.0f);
     EXPECT_EQ (pair.left.lines[0].getNominalTime(), 2000.0f);
     EXPECT_EQ (pair.left.lines[1].getNominalTime(), 2000.0f);
 
-    pair.left.setDelayTime (500.0f);
-    EXPECT_EQ (pair.left.nominalTime, 500.0f);
-    EXPECT_EQ (pair.left.lines[0].getNominalTime(), 500.0f);
-    EXPECT_EQ (pair.left.lines[1].getNominalTime(), 500.0f);
+    // A tempo change: 1/1 at 240 bpm.
+    pair.left.setSyncedDelay (240, syncIndexFor (p.time));
+    EXPECT_EQ (pair.left.nominalTime, 1000.0f);
+    EXPECT_EQ (pair.left.lines[0].getNominalTime(), 1000.0f);
+    EXPECT_EQ (pair.left.lines[1].getNominalTime(), 1000.0f);
+
+    // The synced time is exactly SyncDivisions::timeMs, for the parameter update and the
+    // tempo change alike.
+    for (const int tempo : { 1, 61, 97, 133, 300 })
+        for (const int index : { 0, 10, 13, 26 })
+        {
+            pair.apply (p, { true, tempo, index });
+            EXPECT_EQ (pair.right.nominalTime, SyncDivisions::timeMs (tempo, index)) << tempo << " bpm, division " << index;
+            pair.left.setSyncedDelay (tempo + 1, index);
+            EXPECT_EQ (pair.left.lines[1].getNominalTime(), SyncDivisions::timeMs (tempo + 1, index)) << tempo + 1 << " bpm, division " << index;
+        }
+
+    // Sync off: the Delay knob's time again, whatever the tempo.
+    pair.apply (p, { false, 97, 10 });
+    EXPECT_EQ (pair.left.nominalTime, 310.5f);
 }
 
 TEST (ParameterMapping, FeedbackCurve)

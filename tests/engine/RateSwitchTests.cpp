@@ -8,6 +8,7 @@
 
 #include "engine/BbdChannel.h"
 #include "engine/BbdLine.h"
+#include "engine/EngineRandom.h"
 #include "engine/EngineParameters.h"
 #include "engine/SaturationStage.h"
 
@@ -47,7 +48,7 @@ TEST (RateSwitch, LineStartsOverAsAZeroedMemoryWould)
     line.setNoiseSeed (77);
     plain.setNoiseSeed (77);
 
-    juce::Random random (5);
+    EngineRandom random (5);
     std::vector<float> ours, theirs;
 
     const auto run = [&] (float ms, int samples)
@@ -155,8 +156,8 @@ TEST (RateSwitch, ChannelSwitchesAsThePlainModelDoes)
         }
         first = false;
 
-        ::applyChannelSettings (channel, p, false, false, 0.0f);
-        reference::applyChannelSettings (plain, p, false, false, 0.0f);
+        ::applyChannelSettings (channel, p, false, {});
+        reference::applyChannelSettings (plain, p, false, {});
 
         const auto input = makeTestSignal (TestSignal::plucks, phase.rate, (int) (phase.rate * phase.seconds), seed++);
         float largest = 0.0f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "engine/EngineRandom.h"
 
 #include <cmath>
 #include <vector>
@@ -12,7 +12,7 @@ enum class TestSignal { silence, plucks, loudNoise, sweep };
 inline std::vector<float> makeTestSignal (TestSignal kind, double rate, int length, unsigned seed)
 {
     std::vector<float> out ((size_t) length, 0.0f);
-    juce::Random random ((juce::int64) seed + 99);
+    EngineRandom random ((std::int64_t) seed + 99);
 
     switch (kind)
     {

@@ -2,28 +2,61 @@
 
 // A deliberately plain implementation of the analog model, kept only for the
 // tests: every formula written the obvious way (four tangents per sample for
-// the anti-alias cascade, the cutoff redesigned at every sample, juce::Random
-// for the dither, std::floor/std::ceil for the rounding, a Newton solve from
-// scratch everywhere). The engine in source/engine is tuned for speed; the
+// the anti-alias cascade, the cutoff redesigned at every sample, the random
+// generator written out for the dither, std::floor/std::ceil for the rounding,
+// a Newton solve from scratch everywhere; the chip's cutoff rule chosen by its
+// name). The engine in source/engine is tuned for speed; the
 // equivalence tests require it to produce bit-identical output to this model.
 //
-// Shared constant data (chip table, diode sets, LFO waveform, fcMax) comes from
-// the engine headers; everything that computes is repeated here.
+// Shared constant data (chip table, diode sets, LFO waveform, fcMax, the sync
+// divisions' factors) comes from the engine headers; everything that computes is
+// repeated here.
 
 #include "engine/BbdChipTable.h"
 #include "engine/EngineParameters.h"
 #include "engine/FcMax.h"
 #include "engine/LfoTable.h"
-
-#include <juce_core/juce_core.h>
+#include "engine/SyncDivisions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace reference
 {
+// ---- value ranges and the random generator
+
+/** A linear range: 0..1 (clamped) to start..end. */
+struct Range
+{
+    float start = 0.0f;
+    float end = 1.0f;
+
+    float convertFrom0to1 (float proportion) const noexcept
+    {
+        proportion = proportion < 0.0f ? 0.0f : (proportion > 1.0f ? 1.0f : proportion);
+        return start + (end - start) * proportion;
+    }
+};
+
+/** The 48-bit linear congruential generator: each value is the upper 32 bits of the
+    state, a float that value / 2^32 (1.0 becomes 1 - 2^-23). */
+struct Random
+{
+    std::int64_t seed = 1;
+
+    void setSeed (std::int64_t newSeed) noexcept { seed = newSeed; }
+
+    float nextFloat() noexcept
+    {
+        seed = (std::int64_t) ((((std::uint64_t) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+        const float result = (float) (std::uint32_t) (seed >> 16) / 4294967296.0f;
+        return result == 1.0f ? 1.0f - 1.1920929e-07f : result;
+    }
+};
+
 // ---- OnePoleLowpass.h
 
 
@@ -282,11 +315,11 @@ public:
     float processSample (float x) noexcept;
 
     float getNominalTime() const noexcept { return nominalTime; }
-    const juce::NormalisableRange<float>& getDelayRange() const noexcept { return delayRange; }
+    const Range& getDelayRange() const noexcept { return delayRange; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    /** Reseeds the dither source (it starts randomly seeded). */
-    void setNoiseSeed (juce::int64 seed) noexcept { noise.setSeed (seed); }
+    /** Reseeds the dither source (it starts from seed 1). */
+    void setNoiseSeed (std::int64_t seed) noexcept { noise.setSeed (seed); }
 
     /** Bytes held by the delay memory. */
     size_t memoryBytes() const noexcept { return memory.capacity() * sizeof (float); }
@@ -327,9 +360,9 @@ private:
     std::vector<float> memory;
     int size = 0;
     int writeIndex = 0;
-    juce::Random noise;
+    Random noise;
     int levels = 65536;
-    juce::NormalisableRange<float> delayRange { 0.0f, 1.0f };
+    Range delayRange { 0.0f, 1.0f };
     OnePoleSmoother delaySmoother;
     OnePoleSmoother spreadSmoother;
     float lastOutput = 0.0f;
@@ -426,7 +459,6 @@ public:
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
     float envelope = 0.0f;
-    juce::String name;
 };
 
 
@@ -457,6 +489,9 @@ public:
     /** Both lines to ms (nominal), and the channel's nominal time; used by tempo sync. */
     void setDelayTime (float ms) noexcept;
 
+    /** setDelayTime with a note division's length at a tempo; used by tempo sync. */
+    void setSyncedDelay (int hostTempo, int divisionIndex) noexcept;
+
     void resetLfoPhase() noexcept { lfo.resetPhase(); }
 
     /** Linear input gain (applied to the wet path's input) and output gain. */
@@ -470,8 +505,8 @@ public:
     BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
-    /** Reseeds the dither of both lines (they start randomly seeded). */
-    void setNoiseSeed (juce::int64 seed) noexcept;
+    /** Reseeds the dither of both lines (they start from seed 1). */
+    void setNoiseSeed (std::int64_t seed) noexcept;
 
     /** Bytes of heap memory held (delay memories and diode tables). */
     size_t memoryBytes() const noexcept;
@@ -498,9 +533,9 @@ public:
     DiodeClipper outputClipper;
     OnePoleSmoother feedbackSmoother;
     OnePoleSmoother blendSmoother;
-    juce::NormalisableRange<float> chorusDelayRange { 29.6f, 32.7f };
-    juce::NormalisableRange<float> chorusRateRange { 0.8045f, 4.43f };
-    juce::NormalisableRange<float> echoRateRange { 0.0f, 4.43f };
+    Range chorusDelayRange { 29.6f, 32.7f };
+    Range chorusRateRange { 0.8045f, 4.43f };
+    Range echoRateRange { 0.0f, 4.43f };
 
     /** The delay memory of each line holds this much audio, in ms. */
     static constexpr float memoryLength = 15000.0f;
@@ -669,11 +704,12 @@ inline void BbdLine::prepare (const BbdChipSpec& row, double rate)
     writeIndex = 0;
 
     levels = 1 << (int) std::lround (row.dynamicRange / 6.02f);
-    delayRange = juce::NormalisableRange<float> (row.minDelay, row.maxDelay);
+    delayRange = Range { row.minDelay, row.maxDelay };
 
     cutoff = row.cutoff;
     stages = row.stages;
     nonlinearity = row.nonlinearity * 0.01f;
+    // By name, independently of the table's CutoffTracking column that the engine reads.
     isRD5106A = std::strcmp (row.name, "RD5106A") == 0;
     isRD5108A = std::strcmp (row.name, "RD5108A") == 0;
 
@@ -892,7 +928,18 @@ inline void BbdChannel::setDelayTime (float ms) noexcept
     ducker.setRelease (ms);  // the ducker's release follows the delay, as a parameter change sets it
 }
 
-inline void BbdChannel::setNoiseSeed (juce::int64 seed) noexcept
+/** A note division's length in ms at a tempo in bpm: one beat is 60 000 / bpm ms. */
+inline float syncedTimeMs (int hostTempo, int divisionIndex) noexcept
+{
+    return 60.0f / (float) hostTempo * 1000.0f * SyncDivisions::factors[divisionIndex];
+}
+
+inline void BbdChannel::setSyncedDelay (int hostTempo, int divisionIndex) noexcept
+{
+    setDelayTime (syncedTimeMs (hostTempo, divisionIndex));
+}
+
+inline void BbdChannel::setNoiseSeed (std::int64_t seed) noexcept
 {
     lines[0].setNoiseSeed (seed);
     lines[1].setNoiseSeed (seed ^ 0x5a5a5a5a5aLL);
@@ -954,7 +1001,7 @@ inline float BbdChannel::processSample (float x) noexcept
 
 // ---- the per-channel parameter step, written out in full
 inline void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
-                                  bool syncOn, float syncedTimeMs) noexcept
+                                  const TempoSync& sync) noexcept
 {
     channel.extension = clampNormalised (p.extension) > 0.5f;
     channel.chorusMode = clampNormalised (p.mode) > 0.5f;
@@ -963,11 +1010,12 @@ inline void applyChannelSettings (BbdChannel& channel, const EngineParameters& p
     channel.inputGain = p.inputGainDb > -100.0f ? std::pow (10.0f, p.inputGainDb * 0.05f) : 0.0f;
     channel.outputGain = p.outputGainDb > -100.0f ? std::pow (10.0f, p.outputGainDb * 0.05f) : 0.0f;
 
-    if (syncOn)
+    if (sync.on)
     {
-        channel.lines[0].setDelayTime (syncedTimeMs, false);
-        channel.lines[1].setDelayTime (syncedTimeMs, false);
-        channel.nominalTime = syncedTimeMs;
+        const float ms = syncedTimeMs (sync.hostTempo, sync.divisionIndex);
+        channel.lines[0].setDelayTime (ms, false);
+        channel.lines[1].setDelayTime (ms, false);
+        channel.nominalTime = ms;
     }
     else
     {
