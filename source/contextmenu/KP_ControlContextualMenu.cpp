@@ -19,7 +19,7 @@ juce::PopupMenu KP_ControlContextualMenu::createMenu()
     menu.setLookAndFeel (&getLookAndFeel());
     menu.addSectionHeader ("Parameter: " + parameter.getName (255));
     menu.addSeparator();
-    menu.addItem (lockItem, "Lock parameter", true, parameter.locked.load());
+    menu.addItem (lockItem, "Lock parameter", true, parameter.isLocked());
     menu.addItem (unlockAllItem, "Unlock All", true, false);
 
     if (midiLearnOffered)
@@ -50,23 +50,20 @@ void KP_ControlContextualMenu::menuFinished (int result, KP_ControlContextualMen
 void KP_ControlContextualMenu::handleMenuResult (int result)
 {
     if (result == lockItem)
-        parameter.locked = ! parameter.locked.load();
+        parameter.setLocked (! parameter.isLocked());
     else if (result == unlockAllItem)
-        parameter.unlockAllRequested = true;
+        parameter.requestUnlockAll();
 }
 
 void unlockRequestedParameters (const juce::Array<KP_FloatParameterBase*>& parameters)
 {
     const bool requested = std::any_of (parameters.begin(), parameters.end(),
-                                        [] (auto* p) { return p->unlockAllRequested.load(); });
+                                        [] (auto* p) { return p->isUnlockAllRequested(); });
     if (! requested)
         return;
 
     for (auto* p : parameters)
-    {
-        p->locked = false;
-        p->unlockAllRequested = false;
-    }
+        p->unlock();
 }
 
 } // namespace orvalis

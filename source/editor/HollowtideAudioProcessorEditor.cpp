@@ -46,11 +46,11 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
 
     // The remembered size is applied as it is; only a later user resize snaps it into
     // the limits below.
-    const auto& settings = *processor.settings;
+    const auto& settings = processor.getSettings();
     if (settings.guiSizeSaved)
         setSize (settings.savedWidth, settings.savedHeight);
     else
-        setSize (processor.newCurrentWidth, processor.newCurrentHeight);
+        setSize (processor.getEditorSize().width, processor.getEditorSize().height);
 
     constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     constrainer.setFixedAspectRatio ((double) ((float) defaultWidth / (float) defaultHeight));
@@ -63,7 +63,7 @@ HollowtideAudioProcessorEditor::~HollowtideAudioProcessorEditor()
 {
     stopTimer();
 
-    auto& settings = *processor.settings;
+    auto& settings = processor.getSettings();
     if (settings.guiSizeSaved)
     {
         settings.savedWidth = getWidth();
@@ -83,8 +83,7 @@ void HollowtideAudioProcessorEditor::resized()
     window->setTransform (juce::AffineTransform::scale (scale));
     corner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 
-    processor.newCurrentWidth = getWidth();
-    processor.newCurrentHeight = getHeight();
+    processor.setEditorSize (getWidth(), getHeight());
 }
 
 void HollowtideAudioProcessorEditor::refreshFromProcessor()

@@ -83,7 +83,7 @@ KP_Plugin_Window::KP_Plugin_Window (HollowtideAudioProcessor& p)
 
     // A panel opened right after the plug-in was created (a project being loaded) asks
     // the preset menu again once the state restore has settled.
-    refreshPresetMenu = juce::Time::getMillisecondCounter() - processor.constructionTime < 500u;
+    refreshPresetMenu = juce::Time::getMillisecondCounter() - processor.getConstructionTime() < 500u;
 
     createControls();
     buildLogoMenu();
@@ -138,7 +138,7 @@ void KP_Plugin_Window::connectPresetBar()
     addChildComponent (aboutOverlay);
     hooks.showAbout = [this] { aboutOverlay.setVisible (true); aboutOverlay.toFront (false); };
 
-    settingsWindow = std::make_unique<KP_SettingsWindow> (*processor.settings, *this);
+    settingsWindow = std::make_unique<KP_SettingsWindow> (processor.getSettings(), *this);
     hooks.showSettings = [this] { settingsWindow->showWindow(); };
 
     if (processor.newsfeedEnabled)
@@ -148,7 +148,7 @@ void KP_Plugin_Window::connectPresetBar()
         newsBell->glyphColour = panel::accent;
         newsBell->helpParent = this;
         addAndMakeVisible (*newsBell);
-        hooks.updateNewsBell = [this] { newsBell->updateFromStore (processor.newsfeedProcessor); };
+        hooks.updateNewsBell = [this] { newsBell->updateFromStore (processor.getNewsfeed()); };
     }
 }
 
@@ -158,7 +158,7 @@ void KP_Plugin_Window::selectCurrentPreset()
     loadedPresetName = presetLibrary->loadedPresetName;
     presetMenu->setText (presetMenu->list.getCurrentName(), juce::sendNotificationAsync);
     if (current.showModifiedMark)
-        presetMenu->setPresetModifiedShown (processor.settings->presetModified);
+        presetMenu->setPresetModifiedShown (processor.getSettings().presetModified);
 }
 
 void KP_Plugin_Window::askToSavePreset()
@@ -327,9 +327,9 @@ void KP_Plugin_Window::createControls()
     addAndMakeVisible (*pluginVersion);
 
     const auto knobStrip = panel::getPicture (panel::Picture::knobStrip);
-    blendSlider    = std::make_unique<FilmStripKnob> (knobStrip, *processor.EBLENDParam);
-    feedbackSlider = std::make_unique<FilmStripKnob> (knobStrip, *processor.EFBKParam);
-    delaySlider    = std::make_unique<FilmStripKnob> (knobStrip, *processor.ETIMEParam);
+    blendSlider    = std::make_unique<FilmStripKnob> (knobStrip, *processor.getParameterByID ("EBLEND"));
+    feedbackSlider = std::make_unique<FilmStripKnob> (knobStrip, *processor.getParameterByID ("EFBK"));
+    delaySlider    = std::make_unique<FilmStripKnob> (knobStrip, *processor.getParameterByID ("ETIME"));
     setUpFilmStripKnob (*blendSlider, "blendSlider");
     setUpFilmStripKnob (*feedbackSlider, "feedbackSlider");
     setUpFilmStripKnob (*delaySlider, "delaySlider");
@@ -342,9 +342,9 @@ void KP_Plugin_Window::createControls()
     powerLedAnimation->setRange (0.0, 1.0, 1.0);
     addAndMakeVisible (*powerLedAnimation);
 
-    powerSwitch = std::make_unique<KP_ImageButton> (processor.POWERParam);
-    boostSwitch = std::make_unique<KP_ImageButton> (processor.EBOOSTParam);
-    modeSwitch  = std::make_unique<KP_ImageButton> (processor.EMODEParam);
+    powerSwitch = std::make_unique<KP_ImageButton> (processor.getParameterByID ("POWER"));
+    boostSwitch = std::make_unique<KP_ImageButton> (processor.getParameterByID ("EBOOST"));
+    modeSwitch  = std::make_unique<KP_ImageButton> (processor.getParameterByID ("EMODE"));
     setUpSwitch (*powerSwitch, "powerSwitch", panel::getPicture (panel::Picture::footswitchOff),
                  panel::getPicture (panel::Picture::footswitchOn));
     setUpSwitch (*boostSwitch, "boostSwitch", panel::getPicture (panel::Picture::boostOff),
@@ -378,12 +378,12 @@ void KP_Plugin_Window::createControls()
         k.knob->addListener (this);
         addAndMakeVisible (*k.knob);
     };
-    makeSmallKnob (inputKnob, "inputGain", "IN", *processor.IGAINParam);
-    makeSmallKnob (outputKnob, "outputGain", "OUT", *processor.OGAINParam);
-    makeSmallKnob (mixKnob, "mix", "MIX", *processor.MIXParam);
-    makeSmallKnob (duckingKnob, "ducking", "DUCKING", *processor.DUCKParam);
-    makeSmallKnob (modulationKnob, "modulation", "MOD", *processor.EMODParam);
-    makeSmallKnob (spreadKnob, "spread", "SPREAD", *processor.ESPREADParam);
+    makeSmallKnob (inputKnob, "inputGain", "IN", *processor.getParameterByID ("IGAIN"));
+    makeSmallKnob (outputKnob, "outputGain", "OUT", *processor.getParameterByID ("OGAIN"));
+    makeSmallKnob (mixKnob, "mix", "MIX", *processor.getParameterByID ("MIX"));
+    makeSmallKnob (duckingKnob, "ducking", "DUCKING", *processor.getParameterByID ("DUCK"));
+    makeSmallKnob (modulationKnob, "modulation", "MOD", *processor.getParameterByID ("EMOD"));
+    makeSmallKnob (spreadKnob, "spread", "SPREAD", *processor.getParameterByID ("ESPREAD"));
 
     auto makeToggle = [this] (SmallToggle& t, const juce::String& name, const juce::String& caption,
                               KP_NewFloatParameter* parameter)
@@ -402,9 +402,9 @@ void KP_Plugin_Window::createControls()
         t.button->addListener (this);
         addAndMakeVisible (*t.button);
     };
-    makeToggle (extensionToggle, "delayExt", "DELAY EXT.", processor.EEXTParam);
-    makeToggle (stereoToggle, "stereo", "STEREO", processor.ESTEREOParam);
-    makeToggle (syncToggle, "sync", "SYNC", processor.ESYNCParam);
+    makeToggle (extensionToggle, "delayExt", "DELAY EXT.", processor.getParameterByID ("EEXT"));
+    makeToggle (stereoToggle, "stereo", "STEREO", processor.getParameterByID ("ESTEREO"));
+    makeToggle (syncToggle, "sync", "SYNC", processor.getParameterByID ("ESYNC"));
 }
 
 void KP_Plugin_Window::setUpFilmStripKnob (FilmStripKnob& knob, const juce::String& name)
@@ -637,10 +637,10 @@ void KP_Plugin_Window::toggleParameter (juce::AudioProcessorParameter& parameter
 
 void KP_Plugin_Window::buttonClicked (juce::Button* button)
 {
-    if (button == powerSwitch.get())          toggleParameter (*processor.POWERParam);
-    else if (button == boostSwitch.get())     toggleParameter (*processor.EBOOSTParam);
-    else if (button == modeSwitch.get())      toggleParameter (*processor.EMODEParam);
-    else if (button == hqButton.get())        toggleParameter (*processor.HQParam);
+    if (button == powerSwitch.get())          toggleParameter (*processor.getParameterByID ("POWER"));
+    else if (button == boostSwitch.get())     toggleParameter (*processor.getParameterByID ("EBOOST"));
+    else if (button == modeSwitch.get())      toggleParameter (*processor.getParameterByID ("EMODE"));
+    else if (button == hqButton.get())        toggleParameter (*processor.getParameterByID ("HQ"));
     else if (button == extensionToggle.button.get()) toggleParameter (*extensionToggle.parameter);
     else if (button == stereoToggle.button.get())    toggleParameter (*stereoToggle.parameter);
     else if (button == syncToggle.button.get())      toggleParameter (*syncToggle.parameter);
@@ -671,7 +671,7 @@ void KP_Plugin_Window::randomizeParameters()
             continue;
 
         const float value = random.nextFloat();
-        if (! p->locked.load() && p->randomisable.load())
+        if (! p->isLocked() && p->isRandomisable())
             p->setValueNotifyingHost (value);
     }
     markPresetModified();
@@ -693,7 +693,7 @@ void KP_Plugin_Window::askToResetPreset()
 
 void KP_Plugin_Window::markPresetModified()
 {
-    processor.settings->presetModified = true;
+    processor.getSettings().presetModified = true;
     setPresetModifiedShown (true);
 }
 
@@ -767,12 +767,12 @@ void KP_Plugin_Window::copyParametersToControls()
 {
     pluginVersion->setText (versionText, juce::dontSendNotification);
 
-    hqButton->setToggleState (processor.HQParam->getValue() >= 0.5f, juce::dontSendNotification);
-    powerLedAnimation->setValue (processor.POWERParam->getValue(), juce::dontSendNotification);
+    hqButton->setToggleState (processor.getParameterByID ("HQ")->getValue() >= 0.5f, juce::dontSendNotification);
+    powerLedAnimation->setValue (processor.getParameterByID ("POWER")->getValue(), juce::dontSendNotification);
 
-    blendSlider->setValue (processor.EBLENDParam->getValue(), juce::dontSendNotification);
-    feedbackSlider->setValue (processor.EFBKParam->getValue(), juce::dontSendNotification);
-    delaySlider->setValue (processor.ETIMEParam->getValue(), juce::dontSendNotification);
+    blendSlider->setValue (processor.getParameterByID ("EBLEND")->getValue(), juce::dontSendNotification);
+    feedbackSlider->setValue (processor.getParameterByID ("EFBK")->getValue(), juce::dontSendNotification);
+    delaySlider->setValue (processor.getParameterByID ("ETIME")->getValue(), juce::dontSendNotification);
 
     SmallKnob* smallKnobs[] = { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob };
     for (auto* k : smallKnobs)
@@ -786,9 +786,9 @@ void KP_Plugin_Window::copyParametersToControls()
     };
     // The footswitch follows its parameter like the slide switches do, so host
     // automation of Power moves it and its bubble reads the right word.
-    refreshSwitch (*powerSwitch, *processor.POWERParam);
-    refreshSwitch (*boostSwitch, *processor.EBOOSTParam);
-    refreshSwitch (*modeSwitch, *processor.EMODEParam);
+    refreshSwitch (*powerSwitch, *processor.getParameterByID ("POWER"));
+    refreshSwitch (*boostSwitch, *processor.getParameterByID ("EBOOST"));
+    refreshSwitch (*modeSwitch, *processor.getParameterByID ("EMODE"));
 
     for (auto* t : { &extensionToggle, &stereoToggle, &syncToggle })
         t->button->setToggleState (t->parameter->getValue() > 0.5f, juce::dontSendNotification);

@@ -21,7 +21,6 @@ constexpr float knobOffBelow = 0.001f;         // Ducking and Modulation below t
 constexpr float maxSpreadMs = 10.0f;           // Stereo Spread's extra delay on the right channel at full turn
 } // namespace
 
-bool EngineParameters::hqWanted() const noexcept { return clampNormalised (hq) >= 0.5f; }
 bool EngineParameters::powerOn() const noexcept { return clampNormalised (power) > 0.5f; }
 bool EngineParameters::syncOn() const noexcept { return clampNormalised (sync) > 0.5f; }
 

@@ -26,7 +26,6 @@ struct EngineParameters
     float inputGainDb = 0.0f;   // "IGAIN", dB
     float outputGainDb = 0.0f;  // "OGAIN", dB
 
-    bool hqWanted() const noexcept;    // HQ at or above 0.5
     bool powerOn() const noexcept;     // POWER above 0.5
     bool syncOn() const noexcept;      // ESYNC above 0.5
 };

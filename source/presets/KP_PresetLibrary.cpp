@@ -1,7 +1,6 @@
 #include "presets/KP_PresetLibrary.h"
 
 #include "shell/HollowtideAudioProcessor.h"
-#include "shell/XmlFileWriting.h"
 
 #include <cstring>
 
@@ -15,7 +14,7 @@ KP_PresetLibrary::KP_PresetLibrary (HollowtideAudioProcessor& processorToUse, KP
 
 KP_PresetTree KP_PresetLibrary::refreshList()
 {
-    return list.refresh (processor.settings->presetsPath);
+    return list.refresh (processor.getSettings().presetsPath);
 }
 
 bool KP_PresetLibrary::loadSelectedPreset()
@@ -25,25 +24,24 @@ bool KP_PresetLibrary::loadSelectedPreset()
 
     // The preset is known by its file: after files were added or removed elsewhere the
     // same position may name another preset, and the same preset another position.
-    const bool alreadyHeld = file != juce::File() ? file == processor.currentPresetFile
-                                                  : processor.currentPresetIndex == (float) position;
+    const bool alreadyHeld = file != juce::File() ? file == processor.getCurrentPresetFile()
+                                                  : processor.getCurrentPresetPosition() == position;
     if (alreadyHeld)
     {
-        processor.currentPresetIndex = (float) position;
+        processor.setCurrentPresetPosition (position);
         return false;
     }
 
     // A vanished or foreign file changes no parameter, but the list still moves on to it.
     processor.loadPresetFile (file);
-    loadedPresetName = processor.presetName;
-    processor.currentPresetIndex = (float) position;
-    processor.currentPresetFile = file;
+    loadedPresetName = processor.getPresetName();
+    processor.setCurrentPreset (file, position);
     return true;
 }
 
 juce::File KP_PresetLibrary::getSaveDialogStartFile() const
 {
-    const auto& presetsPath = processor.settings->presetsPath;
+    const auto& presetsPath = processor.getSettings().presetsPath;
     if (! juce::File::isAbsolutePath (presetsPath))
         return {};
 
@@ -74,23 +72,6 @@ juce::File KP_PresetLibrary::withPresetExtension (const juce::File& chosen)
         return chosen;
 
     return chosen.getSiblingFile (chosen.getFileName() + presetExtension);
-}
-
-juce::Result KP_PresetLibrary::writePresetFile (HollowtideAudioProcessor& processor, const juce::File& file)
-{
-    const auto previousName = processor.presetName;
-    processor.presetName = file.getFileNameWithoutExtension();
-
-    juce::XmlElement document (HollowtideAudioProcessor::stateTag);
-    processor.savingPresetFile = true;
-    processor.writeStateToXml (document);
-    processor.savingPresetFile = false;
-
-    const auto result = writeXmlFile (document, file);
-    if (result.failed())
-        processor.presetName = previousName;
-
-    return result;
 }
 
 KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& chosen, bool replaceConfirmed)
@@ -129,7 +110,7 @@ KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& cho
         return result;
     }
 
-    if (const auto written = writePresetFile (processor, result.file); written.failed())
+    if (const auto written = processor.savePresetFile (result.file); written.failed())
     {
         result.outcome = Outcome::failed;
         result.message = "The preset could not be saved as \"" + result.file.getFullPathName() + "\": "
@@ -137,13 +118,12 @@ KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& cho
         return result;
     }
 
-    processor.settings->presetModified = false;
+    processor.getSettings().presetModified = false;
     refreshList();
     list.selectFile (result.file);
 
-    processor.currentPresetFile = result.file;
-    processor.currentPresetIndex = (float) list.currentIndex;
-    loadedPresetName = processor.presetName;
+    processor.setCurrentPreset (result.file, list.currentIndex);
+    loadedPresetName = processor.getPresetName();
 
     result.outcome = Outcome::saved;
     result.position = list.currentIndex;
@@ -176,11 +156,8 @@ int KP_PresetLibrary::deletePreset (const juce::File& file)
     // The rebuilt list finds the current preset at its new position; the processor no
     // longer holds a file when it held the deleted one.
     refreshList();
-    if (processor.currentPresetFile == file)
-    {
-        processor.currentPresetFile = juce::File();
-        processor.currentPresetIndex = -1.0f;
-    }
+    if (processor.getCurrentPresetFile() == file)
+        processor.setCurrentPreset (juce::File(), -1);
 
     if (! wasCurrent)
         return -1;
@@ -204,21 +181,21 @@ juce::Result KP_PresetLibrary::reloadPreset()
                                    "it cannot be reloaded. Your changes are kept.");
 
     processor.loadPresetFile (file);
-    processor.currentPresetFile = file;
-    processor.settings->presetModified = false;
+    processor.setCurrentPreset (file, processor.getCurrentPresetPosition());
+    processor.getSettings().presetModified = false;
     return juce::Result::ok();
 }
 
 KP_PresetLibrary::CurrentPreset KP_PresetLibrary::selectCurrentPreset()
 {
-    const bool justStarted = processor.currentPresetIndex == 0.0f && processor.presetName.isEmpty();
-    const auto name = justStarted ? juce::String (initPresetName) : processor.presetName;
+    const bool justStarted = processor.getCurrentPresetPosition() == 0 && processor.getPresetName().isEmpty();
+    const auto name = justStarted ? juce::String (initPresetName) : processor.getPresetName();
     loadedPresetName = name;
 
     // The file the processor holds, while it still goes by the name sought (a host
     // restore of a project names its own preset), listed or saved outside the library;
     // else the first preset of that name, else position 1.
-    const auto& held = processor.currentPresetFile;
+    auto held = processor.getCurrentPresetFile();
     if (held.existsAsFile() && held.getFileNameWithoutExtension() == name)
     {
         list.selectFile (held);
@@ -227,11 +204,11 @@ KP_PresetLibrary::CurrentPreset KP_PresetLibrary::selectCurrentPreset()
     {
         const auto found = list.findName (name);
         list.select (found >= 0 ? found : 1);
-        processor.currentPresetFile = list.getCurrentFile();
+        held = list.getCurrentFile();
     }
 
     const auto position = list.currentIndex;
-    processor.currentPresetIndex = (float) position;
+    processor.setCurrentPreset (held, position);
 
     return { position, ! justStarted };
 }

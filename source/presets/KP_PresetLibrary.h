@@ -70,11 +70,6 @@ public:
     /** The dialog's answer with ".ovp" added when it lacks that extension. */
     static juce::File withPresetExtension (const juce::File& chosen);
 
-    /** Writes the state to file as a preset document named after the file (its name
-        without extension): no editor size, no HQ. The processor's preset name stays as
-        it was when the write fails. */
-    static juce::Result writePresetFile (HollowtideAudioProcessor& processor, const juce::File& file);
-
     /** Files whose name contains "00. INIT" are never deleted. */
     static bool isDeletionForbidden (const juce::File& file);
     /** The delete confirmation's message for file. */

@@ -15,10 +15,6 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
 
-    newCurrentWidth = 700;
-    newCurrentHeight = 600;
-    savingPresetFile = false;
-    parametersChanged = true;
     lastSampleRate = 44100.0;
 
     // 2x, half-band polyphase IIR, not maximum quality, fractional latency.
@@ -27,9 +23,6 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
     createParameters();
 
-    notYetPrepared = true;
-    loadedBeforePrepare = false;
-
     for (auto* parameter : getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
@@ -37,7 +30,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
     if (origin == Origin::pluginWrapper)
         orvalis::FactoryBank::installOnFirstUse (settings->presetsPath, settings->defaultSettingsPath);
     findAndLoadInitPreset();
-    currentPresetIndex = 0.0f;
+    currentPresetPosition = 0;
 
     if (newsfeedEnabled)
         startNewsfeed();
@@ -60,21 +53,11 @@ HollowtideAudioProcessor::~HollowtideAudioProcessor() = default;
 
 void HollowtideAudioProcessor::createParameters()
 {
-    orvalis::KP_NewFloatParameter** pointers[] = { &HQParam, &POWERParam, &EBOOSTParam, &EMODEParam, &EBLENDParam, &EFBKParam, &ETIMEParam, &EMODParam,
-                                                   &ESYNCParam, &ESTEREOParam, &ESPREADParam, &DUCKParam, &EEXTParam, &IGAINParam, &OGAINParam, &MIXParam };
-    static_assert (std::size (pointers) == orvalis::parameterCatalogue.size());
+    for (const auto& info : orvalis::parameterCatalogue)
+        addParameter (new orvalis::KP_NewFloatParameter (info, *this));
 
-    for (size_t i = 0; i < orvalis::parameterCatalogue.size(); ++i)
-    {
-        const auto& info = orvalis::parameterCatalogue[i];
-        auto parameter = std::make_unique<orvalis::KP_NewFloatParameter> (
-            *this, info.id, info.name,
-            juce::NormalisableRange<float> (info.rangeStart, info.rangeEnd, 0.0f, 1.0f),
-            info.unitLabel, info.defaultValue);
-
-        *pointers[i] = parameter.get();
-        addParameter (parameter.release());
-    }
+    hqParameter = getParameterByID ("HQ");
+    jassert (hqParameter != nullptr);
 }
 
 void HollowtideAudioProcessor::findAndLoadInitPreset()
@@ -102,6 +85,12 @@ void HollowtideAudioProcessor::findAndLoadInitPreset()
             }
         }
     }
+}
+
+void HollowtideAudioProcessor::setCurrentPreset (const juce::File& file, int listPosition)
+{
+    currentPresetFile = file;
+    currentPresetPosition = listPosition;
 }
 
 orvalis::KP_NewFloatParameter* HollowtideAudioProcessor::getParameterByID (const juce::String& id) const

@@ -16,7 +16,8 @@
 
 /** The object a host creates: identity, buses, the sixteen parameters, the host state
     and preset document, the global settings, and the audio path. */
-class HollowtideAudioProcessor final : public juce::AudioProcessor
+class HollowtideAudioProcessor final : public juce::AudioProcessor,
+                                       private orvalis::ParameterOwner
 {
 public:
     /** Whether this instance is created by a host or the app, and so puts the factory
@@ -51,10 +52,14 @@ public:
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     //==========================================================================
-    // The one document format for host state and preset files.
+    // Presets: the one document format for host state and preset files.
 
     /** Reads a ".ovp" file and applies it; anything unreadable changes nothing. */
     void loadPresetFile (const juce::File& file);
+    /** Writes the sound into a ".ovp" file as a preset named after the file (its name
+        without extension), without the host part (editor size, HQ). Once written, the
+        sound takes the file's name; a failed write changes nothing and says why. */
+    juce::Result savePresetFile (const juce::File& file);
     /** Adds the state attributes to an element the caller created as "Hollowtide_Preset". */
     void writeStateToXml (juce::XmlElement& element);
     /** Applies a "Hollowtide_Preset" document; locked parameters keep their values. */
@@ -68,52 +73,42 @@ public:
     /** Piece i of the version string, as atoi reads it; 0 for a missing piece. */
     static int getVersionNumber (int index);
 
+    /** The preset the sound came from: the name it carries, the file it was loaded from
+        or last saved to (juce::File() when none), and its position in the preset list
+        (-1 when none). None of these is part of any state but the name. */
+    const juce::String& getPresetName() const noexcept { return presetName; }
+    const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
+    int getCurrentPresetPosition() const noexcept { return currentPresetPosition; }
+    void setCurrentPreset (const juce::File& file, int listPosition);
+    void setCurrentPresetPosition (int listPosition) noexcept { currentPresetPosition = listPosition; }
+    /** Names the sound without loading or saving anything (the name goes into the state). */
+    void setPresetName (const juce::String& name) { presetName = name; }
+
+    //==========================================================================
     /** The text of the Delay parameter: the division or the delay time the audio path is
         using right now. Any thread; the values are single words written by the audio thread. */
-    juce::String getDelayInUseText() const;
+    juce::String getDelayInUseText() const override;
 
     orvalis::KP_NewFloatParameter* getParameterByID (const juce::String& id) const;
 
-    //==========================================================================
-    std::unique_ptr<orvalis::KP_PluginSettings> settings;
-    float currentPresetIndex = 0.0f;
-    /** The preset file whose sound the processor holds (loaded or last saved through the
-        preset bar, or the init preset); juce::File() when none. Not part of any state. */
-    juce::File currentPresetFile;
-    bool notYetPrepared = true;
-    bool loadedBeforePrepare = false;
-    juce::String presetName;
-    int newCurrentWidth = 700, newCurrentHeight = 600;
+    /** The editor's size, kept in the host state. */
+    struct EditorSize { int width = 700, height = 600; };
+    EditorSize getEditorSize() const noexcept { return editorSize; }
+    void setEditorSize (int width, int height) noexcept { editorSize = { width, height }; }
 
-    // One pointer per parameter, named after its ID ("ETIME" alone would collide with
-    // the POSIX errno macro of that name).
-    orvalis::KP_NewFloatParameter* HQParam = nullptr;
-    orvalis::KP_NewFloatParameter* POWERParam = nullptr;
-    orvalis::KP_NewFloatParameter* EBOOSTParam = nullptr;
-    orvalis::KP_NewFloatParameter* EMODEParam = nullptr;
-    orvalis::KP_NewFloatParameter* EBLENDParam = nullptr;
-    orvalis::KP_NewFloatParameter* EFBKParam = nullptr;
-    orvalis::KP_NewFloatParameter* ETIMEParam = nullptr;
-    orvalis::KP_NewFloatParameter* EMODParam = nullptr;
-    orvalis::KP_NewFloatParameter* ESYNCParam = nullptr;
-    orvalis::KP_NewFloatParameter* ESTEREOParam = nullptr;
-    orvalis::KP_NewFloatParameter* ESPREADParam = nullptr;
-    orvalis::KP_NewFloatParameter* DUCKParam = nullptr;
-    orvalis::KP_NewFloatParameter* EEXTParam = nullptr;
-    orvalis::KP_NewFloatParameter* IGAINParam = nullptr;
-    orvalis::KP_NewFloatParameter* OGAINParam = nullptr;
-    orvalis::KP_NewFloatParameter* MIXParam = nullptr;
+    /** The global settings this instance shares with the others. */
+    orvalis::KP_PluginSettings& getSettings() noexcept { return *settings; }
+    /** The news store and its download thread. */
+    orvalis::KP_NewsfeedProcessor& getNewsfeed() noexcept { return newsfeedProcessor; }
+    static constexpr bool newsfeedEnabled = true;
 
-    bool savingPresetFile = false;
-    /** True while setStateInformation applies the host's document. */
-    bool restoringHostState = false;
-    std::atomic<bool> parametersChanged { true };
-    juce::uint32 lastStateRestoreTime = 0;
-    juce::uint32 constructionTime = 0;
-
-    const bool newsfeedEnabled = true;
-
-    juce::StringArray syncDivisionNames;
+    /** juce::Time::getMillisecondCounter() when the processor was made. */
+    juce::uint32 getConstructionTime() const noexcept { return constructionTime; }
+    /** Whether a host restored a project before it prepared this instance: until the first
+        preparation, the host state it saves then leaves out HQ and the editor size. */
+    bool isLoadedBeforePrepare() const noexcept { return loadedBeforePrepare; }
+    /** True after any parameter changed, until the audio thread has read the parameters. */
+    bool isParameterChangePending() const noexcept { return parametersChanged.load(); }
 
     //==========================================================================
     // The audio path. Audio thread only, unless noted.
@@ -138,6 +133,7 @@ public:
     bool isTempoSyncOn() const noexcept { return tempoSyncOn; }
 
 private:
+    void parameterValueChanged() noexcept override { parametersChanged.store (true); }
     void createParameters();
     void findAndLoadInitPreset();
 
@@ -175,11 +171,30 @@ private:
 
     void startNewsfeed();
 
-public:
-    /** The news store and its download thread. Declared last so that it goes first when
-        the processor is destroyed: its thread must stop before anything else goes. */
+    std::unique_ptr<orvalis::KP_PluginSettings> settings;
+    juce::String presetName;
+    juce::File currentPresetFile;
+    int currentPresetPosition = 0;
+    EditorSize editorSize;
+    juce::StringArray syncDivisionNames;
+
+    orvalis::KP_NewFloatParameter* hqParameter = nullptr;
+    std::atomic<bool> parametersChanged { true };
+
+    // The host state rule: a host that restores a project before it prepares the plug-in
+    // and saves again before preparing gets a document without HQ and the size.
+    bool notYetPrepared = true;
+    bool loadedBeforePrepare = false;
+    /** True while a preset file is written: it carries no host part. */
+    bool savingPresetFile = false;
+    /** True while setStateInformation applies the host's document. */
+    bool restoringHostState = false;
+    juce::uint32 lastStateRestoreTime = 0;
+    juce::uint32 constructionTime = 0;
+
+    /** Declared last so that it goes first when the processor is destroyed: its thread
+        must stop before anything else goes. */
     orvalis::KP_NewsfeedProcessor newsfeedProcessor;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HollowtideAudioProcessor)
 };

@@ -95,7 +95,7 @@ void HollowtideAudioProcessor::updateEngineParameters()
     // HQ is checked at every block: switching it re-prepares the engine at the new rate.
     // prepareToPlay reserved both rates, so this allocates nothing and builds no table;
     // the delay memories start over without being swept (unwritten entries read as silence).
-    const bool hqWanted = HQParam->getValue() >= 0.5f;
+    const bool hqWanted = hqParameter->getValue() >= 0.5f;
     if (hqWanted != hqActive)
     {
         hqActive = hqWanted;
@@ -106,23 +106,15 @@ void HollowtideAudioProcessor::updateEngineParameters()
     if (! parametersChanged.exchange (false))
         return;
 
+    // Catalogue order is host index order: parameter i feeds the field of row i.
     auto& p = engineParameters;
-    p.hq         = HQParam->getValue();
-    p.power      = POWERParam->getValue();
-    p.boost      = EBOOSTParam->getValue();
-    p.mode       = EMODEParam->getValue();
-    p.blend      = EBLENDParam->getValue();
-    p.feedback   = EFBKParam->getValue();
-    p.time       = ETIMEParam->getValue();
-    p.modulation = EMODParam->getValue();
-    p.sync       = ESYNCParam->getValue();
-    p.stereo     = ESTEREOParam->getValue();
-    p.spread     = ESPREADParam->getValue();
-    p.ducking    = DUCKParam->getValue();
-    p.extension  = EEXTParam->getValue();
-    p.mix        = MIXParam->getValue();
-    p.inputGainDb  = IGAINParam->getScaledValue();
-    p.outputGainDb = OGAINParam->getScaledValue();
+    const auto& parameters = getParameters();
+    for (size_t i = 0; i < orvalis::parameterCatalogue.size(); ++i)
+    {
+        const auto& info = orvalis::parameterCatalogue[i];
+        const auto* parameter = static_cast<const orvalis::KP_NewFloatParameter*> (parameters.getUnchecked ((int) i));
+        p.*(info.engineField) = info.feedsRangeUnits ? parameter->getScaledValue() : parameter->getValue();
+    }
 
     tempoSyncOn = p.syncOn();
     syncIndex = SyncDivisions::indexFor (p.time);

@@ -2,6 +2,7 @@
 #include "shell/HollowtideAudioProcessor.h"
 
 #include "shell/DocumentBounds.h"
+#include "shell/XmlFileWriting.h"
 
 #include <cstdlib>
 
@@ -77,9 +78,9 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
     // processor is prepared; from then on HQ and the size are the live, restored values.
     if (! savingPresetFile && ! (loadedBeforePrepare && notYetPrepared))
     {
-        element.setAttribute ("newCurrentWidth", newCurrentWidth);
-        element.setAttribute ("newCurrentHeight", newCurrentHeight);
-        element.setAttribute ("isHQ", (double) HQParam->getValue());
+        element.setAttribute ("newCurrentWidth", editorSize.width);
+        element.setAttribute ("newCurrentHeight", editorSize.height);
+        element.setAttribute ("isHQ", (double) hqParameter->getValue());
     }
 }
 
@@ -109,11 +110,11 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
                     member = size;
         };
 
-        readSize ("newCurrentWidth", newCurrentWidth);
-        readSize ("newCurrentHeight", newCurrentHeight);
+        readSize ("newCurrentWidth", editorSize.width);
+        readSize ("newCurrentHeight", editorSize.height);
         // Notifying, so that a wrapper that mirrors parameters to its host (LV2) sees the
         // restored value; the VST3 wrapper ignores notifications during a restore.
-        HQParam->setValueNotifyingHost ((float) element.getDoubleAttribute ("isHQ", 0.0));
+        hqParameter->setValueNotifyingHost ((float) element.getDoubleAttribute ("isHQ", 0.0));
     }
 
     for (auto* parameter : getParameters())
@@ -124,7 +125,7 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
         const auto x = element.hasAttribute (attribute) ? element.getStringAttribute (attribute).getDoubleValue()
                                                         : (double) p->getDefaultValue();
 
-        if (p->locked.load() || name == "HQ")
+        if (p->isLocked() || name == "HQ")
             continue;
 
         p->setValueNotifyingHost ((float) x);
@@ -139,4 +140,22 @@ void HollowtideAudioProcessor::loadPresetFile (const juce::File& file)
 
     if (auto element = parseDocument (*text); element != nullptr && element->hasTagName (stateTag))
         readStateFromXml (*element);
+}
+
+juce::Result HollowtideAudioProcessor::savePresetFile (const juce::File& file)
+{
+    const auto previousName = presetName;
+    presetName = file.getFileNameWithoutExtension();
+
+    juce::XmlElement document (stateTag);
+    {
+        const juce::ScopedValueSetter<bool> saving (savingPresetFile, true);
+        writeStateToXml (document);
+    }
+
+    const auto result = orvalis::writeXmlFile (document, file);
+    if (result.failed())
+        presetName = previousName;
+
+    return result;
 }

@@ -35,12 +35,26 @@ public:
     const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
     const juce::String& getUnitLabel() const noexcept { return unitLabel; }
 
-    float defaultValue;
+    /** A locked parameter keeps its value through preset loads and randomising. Any thread. */
+    bool isLocked() const noexcept { return locked.load(); }
+    void setLocked (bool shouldBeLocked) noexcept { locked.store (shouldBeLocked); }
+
+    /** "Unlock All" chosen on this parameter's control; the editor's timer serves it. */
+    void requestUnlockAll() noexcept { unlockAllRequested.store (true); }
+    bool isUnlockAllRequested() const noexcept { return unlockAllRequested.load(); }
+    /** Unlocks the parameter and clears its request. */
+    void unlock() noexcept { locked.store (false); unlockAllRequested.store (false); }
+
+    /** Whether Randomize may change the parameter (when it is not locked either). */
+    bool isRandomisable() const noexcept { return randomisable.load(); }
+    void setRandomisable (bool shouldBeRandomisable) noexcept { randomisable.store (shouldBeRandomisable); }
+
+protected:
+    const float defaultValue;
     std::atomic<float> value;
 
-    /** A locked parameter keeps its value through preset loads and randomising. */
+private:
     std::atomic<bool> locked { false };
-    /** Set on the parameter whose control chose "Unlock All"; served by the editor's timer. */
     std::atomic<bool> unlockAllRequested { false };
     std::atomic<bool> randomisable { true };
 

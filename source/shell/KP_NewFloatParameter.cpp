@@ -1,35 +1,14 @@
 #include "shell/KP_NewFloatParameter.h"
 
-#include "shell/HollowtideAudioProcessor.h"
-
 namespace orvalis
 {
 
-namespace
-{
-    bool isOneOf (const juce::String& id, std::initializer_list<const char*> ids)
-    {
-        for (auto* candidate : ids)
-            if (id == candidate)
-                return true;
-        return false;
-    }
-}
-
-KP_NewFloatParameter::KP_NewFloatParameter (HollowtideAudioProcessor& owner,
-                                            const juce::String& parameterID,
-                                            const juce::String& parameterName,
-                                            juce::NormalisableRange<float> valueRange,
-                                            const juce::String& unitLabelText,
-                                            float defaultInRangeUnits)
-    : KP_FloatParameterBase (parameterID, parameterName, valueRange, unitLabelText, defaultInRangeUnits),
-      processor (owner),
-      textKind (isOneOf (parameterID, { "HQ", "POWER", "ESYNC", "EBOOST", "ESTEREO", "EEXT" })
-                    ? TextKind::onOff
-                    : parameterID == "EMODE" ? TextKind::echoChorus
-                    : parameterID == "ETIME" ? TextKind::delayInUse
-                                             : TextKind::number),
-      twoSteps (isOneOf (parameterID, { "HQ", "POWER" }))
+KP_NewFloatParameter::KP_NewFloatParameter (const ParameterInfo& infoToUse, ParameterOwner& ownerToTell)
+    : KP_FloatParameterBase (infoToUse.id, infoToUse.name,
+                             juce::NormalisableRange<float> (infoToUse.rangeStart, infoToUse.rangeEnd, 0.0f, 1.0f),
+                             infoToUse.unitLabel, infoToUse.defaultValue),
+      info (infoToUse),
+      owner (ownerToTell)
 {
 }
 
@@ -43,27 +22,27 @@ float KP_NewFloatParameter::getValue() const
 void KP_NewFloatParameter::setValue (float newValue)
 {
     value.store (newValue);
-    processor.parametersChanged.store (true);
+    owner.parameterValueChanged();
 }
 
 int KP_NewFloatParameter::getNumSteps() const
 {
-    return twoSteps ? 2 : juce::AudioProcessor::getDefaultNumParameterSteps();
+    return info.twoSteps ? 2 : juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 
 bool KP_NewFloatParameter::isDiscrete() const
 {
-    return twoSteps;
+    return info.twoSteps;
 }
 
 juce::String KP_NewFloatParameter::getText (float normalisedValue, int) const
 {
-    switch (textKind)
+    switch (info.text)
     {
-        case TextKind::onOff:      return normalisedValue > 0.5f ? "On" : "Off";
-        case TextKind::echoChorus: return normalisedValue > 0.5f ? "Chorus" : "Echo";
-        case TextKind::delayInUse: return processor.getDelayInUseText();
-        case TextKind::number:     break;
+        case ParameterText::onOff:      return normalisedValue > 0.5f ? "On" : "Off";
+        case ParameterText::echoChorus: return normalisedValue > 0.5f ? "Chorus" : "Echo";
+        case ParameterText::delayInUse: return owner.getDelayInUseText();
+        case ParameterText::number:     break;
     }
 
     return juce::String ((double) scaleValue (normalisedValue), 1) + " " + unitLabel;

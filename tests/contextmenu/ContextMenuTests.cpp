@@ -59,15 +59,15 @@ TEST_F (EditorTest, EveryBoundControlOwnsAnInvisibleMenuNamingItsParameter)
         EXPECT_TRUE (lines[2].isEnabled && lines[3].isEnabled);
 
         menu.handleMenuResult (1);
-        EXPECT_TRUE (menu.getParameter().locked);
+        EXPECT_TRUE (menu.getParameter().isLocked());
         EXPECT_TRUE (linesOf (menu.createMenu())[2].isTicked);
         menu.handleMenuResult (1);
-        EXPECT_FALSE (menu.getParameter().locked);
+        EXPECT_FALSE (menu.getParameter().isLocked());
 
         menu.handleMenuResult (0); // dismissed
         menu.handleMenuResult (7);
-        EXPECT_FALSE (menu.getParameter().locked);
-        EXPECT_FALSE (menu.getParameter().unlockAllRequested);
+        EXPECT_FALSE (menu.getParameter().isLocked());
+        EXPECT_FALSE (menu.getParameter().isUnlockAllRequested());
     }
 }
 
@@ -75,17 +75,17 @@ TEST_F (EditorTest, UnlockAllFromAnUnlockedControlClearsEveryLockAtTheNextTick)
 {
     menuOf (control ("feedbackSlider")).handleMenuResult (1);
     menuOf (control ("boostSwitch")).handleMenuResult (1);
-    ASSERT_TRUE (processor->EFBKParam->locked);
-    ASSERT_TRUE (processor->EBOOSTParam->locked);
+    ASSERT_TRUE (processor->getParameterByID ("EFBK")->isLocked());
+    ASSERT_TRUE (processor->getParameterByID ("EBOOST")->isLocked());
 
     menuOf (control ("mixKnob")).handleMenuResult (2);
-    EXPECT_TRUE (processor->EFBKParam->locked) << "nothing is unlocked before the tick";
+    EXPECT_TRUE (processor->getParameterByID ("EFBK")->isLocked()) << "nothing is unlocked before the tick";
 
     editor->refreshFromProcessor();
     for (auto* p : window().getParameterList())
     {
-        EXPECT_FALSE (p->locked) << p->getParameterID();
-        EXPECT_FALSE (p->unlockAllRequested) << p->getParameterID();
+        EXPECT_FALSE (p->isLocked()) << p->getParameterID();
+        EXPECT_FALSE (p->isUnlockAllRequested()) << p->getParameterID();
     }
     EXPECT_EQ (window().getParameterList().size(), 16);
 }
@@ -93,22 +93,22 @@ TEST_F (EditorTest, UnlockAllFromAnUnlockedControlClearsEveryLockAtTheNextTick)
 TEST_F (EditorTest, ALockKeepsAParameterThroughPresetLoadsAndRandomizeButNotAutomation)
 {
     menuOf (control ("feedbackSlider")).handleMenuResult (1);
-    processor->EFBKParam->setValueNotifyingHost (0.7f);
-    processor->EBLENDParam->setValueNotifyingHost (0.7f);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.7f);
+    processor->getParameterByID ("EBLEND")->setValueNotifyingHost (0.7f);
 
     juce::XmlElement preset (HollowtideAudioProcessor::stateTag);
     processor->writeStateToXml (preset);
     preset.setAttribute ("EFBK", 0.1);
     preset.setAttribute ("EBLEND", 0.1);
     processor->readStateFromXml (preset);
-    EXPECT_FLOAT_EQ (processor->EFBKParam->getValue(), 0.7f);
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("EFBK")->getValue(), 0.7f);
 
     control<juce::Button> ("randButton").triggerClick();
     runMessageLoop (30);
-    EXPECT_FLOAT_EQ (processor->EFBKParam->getValue(), 0.7f);
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("EFBK")->getValue(), 0.7f);
 
-    processor->EFBKParam->setValueNotifyingHost (0.2f); // host automation
-    EXPECT_FLOAT_EQ (processor->EFBKParam->getValue(), 0.2f);
+    processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.2f); // host automation
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("EFBK")->getValue(), 0.2f);
 }
 
 TEST_F (EditorTest, MenuClicksOpenTheMenuWithoutMovingTheControl)

@@ -48,8 +48,8 @@ TEST_F (EditorTest, OpensAtTheProcessorsSizeAndScalesThePanelAsOnePicture)
         EXPECT_EQ (editor->getWidth(), width);
         EXPECT_EQ (editor->getHeight(), height);
         EXPECT_FLOAT_EQ (windowScale (*editor), (float) width / 1400.0f);
-        EXPECT_EQ (processor->newCurrentWidth, width);
-        EXPECT_EQ (processor->newCurrentHeight, height);
+        EXPECT_EQ (processor->getEditorSize().width, width);
+        EXPECT_EQ (processor->getEditorSize().height, height);
     }
 
     // a double click on the corner goes back to 700 x 600, keeping the position
@@ -78,11 +78,10 @@ TEST_F (EditorTest, ARememberedSizeIsShownAsItIsAndOnlyAUserResizeSnapsIt)
     {
         SCOPED_TRACE (c.width);
         closeEditor();
-        processor->settings->guiSizeSaved = c.saved;
-        processor->settings->savedWidth = c.saved ? c.width : 700;
-        processor->settings->savedHeight = c.saved ? c.height : 600;
-        processor->newCurrentWidth = c.saved ? 700 : c.width;
-        processor->newCurrentHeight = c.saved ? 600 : c.height;
+        processor->getSettings().guiSizeSaved = c.saved;
+        processor->getSettings().savedWidth = c.saved ? c.width : 700;
+        processor->getSettings().savedHeight = c.saved ? c.height : 600;
+        processor->setEditorSize (c.saved ? 700 : c.width, c.saved ? 600 : c.height);
         openEditor();
 
         EXPECT_EQ (editor->getWidth(), c.width);
@@ -92,7 +91,7 @@ TEST_F (EditorTest, ARememberedSizeIsShownAsItIsAndOnlyAUserResizeSnapsIt)
         userResize (*editor, c.dragW, c.dragH);
         EXPECT_NEAR (editor->getWidth(), c.snappedW, 1);
         EXPECT_NEAR (editor->getHeight(), c.snappedH, 1);
-        EXPECT_EQ (processor->newCurrentWidth, editor->getWidth());
+        EXPECT_EQ (processor->getEditorSize().width, editor->getWidth());
     }
 }
 
@@ -101,15 +100,15 @@ TEST_F (EditorTest, ClosingStoresTheSizeInTheSettingsFileOnlyWhenAskedTo)
     for (bool saveGuiSize : { false, true })
     {
         SCOPED_TRACE (saveGuiSize);
-        processor->settings->guiSizeSaved = saveGuiSize;
-        processor->settings->saveSettings();
+        processor->getSettings().guiSizeSaved = saveGuiSize;
+        processor->getSettings().saveSettings();
         window().handleLogoMenuItem (205); // Big
         closeEditor();
 
         orvalis::KP_PluginSettings reread ("Hollowtide.ovs");
         reread.loadSettings();
         EXPECT_EQ (reread.savedWidth == 1050 && reread.savedHeight == 900, saveGuiSize);
-        EXPECT_EQ (processor->newCurrentWidth, 1050);
+        EXPECT_EQ (processor->getEditorSize().width, 1050);
 
         openEditor();
         window().handleLogoMenuItem (204);
@@ -254,8 +253,8 @@ TEST (EditorLifecycle, TwoInstancesShowTheirEditorsAtOnceIndependently)
     a->setVisible (true);
     b->setVisible (true);
 
-    first.EFBKParam->setValueNotifyingHost (1.0f);
-    second.EFBKParam->setValueNotifyingHost (0.0f);
+    first.getParameterByID ("EFBK")->setValueNotifyingHost (1.0f);
+    second.getParameterByID ("EFBK")->setValueNotifyingHost (0.0f);
 
     auto* knobA = editortest::find<FilmStripKnob> (*a, "feedbackSlider");
     auto* knobB = editortest::find<FilmStripKnob> (*b, "feedbackSlider");
@@ -273,7 +272,7 @@ TEST (EditorLifecycle, TwoInstancesShowTheirEditorsAtOnceIndependently)
     EXPECT_EQ (knobB->getFrameIndex(), 0);
 
     a = nullptr; // closing one leaves the other working
-    second.EFBKParam->setValueNotifyingHost (1.0f);
+    second.getParameterByID ("EFBK")->setValueNotifyingHost (1.0f);
     settle ([&] { return knobB->getFrameIndex() == 127; });
     EXPECT_EQ (knobB->getFrameIndex(), 127);
 }

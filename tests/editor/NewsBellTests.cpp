@@ -67,14 +67,14 @@ TEST_F (NewsBellTest, FirstRunThenSeenMenuMarksGeneralItemsRead)
     NewsServer server (home.folder(), 200, threeItems);
     writeNewsServiceFile (home.settingsFolder(), server.address());
     HollowtideAudioProcessor processor;
-    ASSERT_TRUE (waitForNews (processor.newsfeedProcessor));
+    ASSERT_TRUE (waitForNews (processor.getNewsfeed()));
 
     KP_NewsFeedComponent bell;
     stubBrowser (bell);
     bell.setBounds (0, 0, 80, 80);
     EXPECT_EQ (bell.badge.getBounds(), juce::Rectangle<int> (40, 4, 26, 26));
 
-    bell.updateFromStore (processor.newsfeedProcessor);
+    bell.updateFromStore (processor.getNewsfeed());
     EXPECT_EQ (bell.badge.count, 3);
 
     auto entries = entriesOf (bell.createNewsMenu());
@@ -96,7 +96,7 @@ TEST_F (NewsBellTest, FirstRunThenSeenMenuMarksGeneralItemsRead)
     pumpMessages (50);
     EXPECT_TRUE (bell.menuSeen);
 
-    bell.updateFromStore (processor.newsfeedProcessor);
+    bell.updateFromStore (processor.getNewsfeed());
     EXPECT_EQ (bell.badge.count, 0);
 
     entries = entriesOf (bell.createNewsMenu());
@@ -114,7 +114,7 @@ TEST_F (NewsBellTest, FirstRunThenSeenMenuMarksGeneralItemsRead)
         EXPECT_EQ (item->getStringAttribute ("newsRead"), "1");
 
     // Seeing the menu again in the same editor changes nothing more.
-    bell.updateFromStore (processor.newsfeedProcessor);
+    bell.updateFromStore (processor.getNewsfeed());
     EXPECT_EQ (bell.badge.count, 0);
     parent.removeFromDesktop();
 }

@@ -117,7 +117,7 @@ TEST_F (EditorTest, DraggingAKnobDrivesItsParameterInsideOneGesture)
         p.setValueNotifyingHost (0.5f);
         editor->refreshFromProcessor();
         host.clear();
-        processor->settings->presetModified = false;
+        processor->getSettings().presetModified = false;
 
         auto& knob = control<juce::Slider> (name);
         dragVertically (knob, -40.0f); // up turns it clockwise
@@ -129,7 +129,7 @@ TEST_F (EditorTest, DraggingAKnobDrivesItsParameterInsideOneGesture)
         EXPECT_EQ (host.begun[0], p.getParameterIndex());
         EXPECT_EQ (host.ended[0], p.getParameterIndex());
         EXPECT_FALSE (host.changes.isEmpty());
-        EXPECT_TRUE (processor->settings->presetModified);
+        EXPECT_TRUE (processor->getSettings().presetModified);
     }
 
     processor->removeListener (&host);
@@ -158,7 +158,7 @@ TEST_F (EditorTest, ClickingASwitchTogglesItsParameterAndMarksThePresetModified)
             editor->refreshFromProcessor();
             EXPECT_EQ (button.getToggleState(), before > 0.5f);
             host.clear();
-            processor->settings->presetModified = false;
+            processor->getSettings().presetModified = false;
             control<juce::ComboBox> ("presetMenu").setText ("Warm Tape", juce::dontSendNotification);
 
             button.triggerClick();
@@ -167,7 +167,7 @@ TEST_F (EditorTest, ClickingASwitchTogglesItsParameterAndMarksThePresetModified)
             EXPECT_FLOAT_EQ (p.getValue(), 1.0f - before);
             EXPECT_EQ (host.begun, juce::Array<int> { p.getParameterIndex() });
             EXPECT_EQ (host.ended, juce::Array<int> { p.getParameterIndex() });
-            EXPECT_TRUE (processor->settings->presetModified);
+            EXPECT_TRUE (processor->getSettings().presetModified);
             EXPECT_TRUE (control<juce::ComboBox> ("presetMenu").getText().endsWith ("*"));
 
             // the switch does not toggle itself: its state follows the parameter at the next tick
@@ -287,13 +287,13 @@ TEST_F (EditorTest, AltClickAndDoubleClickReturnAKnobToItsDefault)
 
 TEST_F (EditorTest, RandomizeSkipsLockedParametersAndStillAdvancesItsGenerator)
 {
-    auto& feedback = *processor->EFBKParam;
-    auto& delay = *processor->ETIMEParam;
+    auto& feedback = *processor->getParameterByID ("EFBK");
+    auto& delay = *processor->getParameterByID ("ETIME");
     feedback.setValueNotifyingHost (0.123f);
-    feedback.locked = true;
+    feedback.setLocked (true);
     delay.setValueNotifyingHost (0.456f);
-    delay.randomisable = false;
-    processor->settings->presetModified = false;
+    delay.setRandomisable (false);
+    processor->getSettings().presetModified = false;
 
     window().getRandom().setSeed (20240611);
     juce::Random expected (20240611);
@@ -313,7 +313,7 @@ TEST_F (EditorTest, RandomizeSkipsLockedParametersAndStillAdvancesItsGenerator)
         else
             EXPECT_FLOAT_EQ (p->getValue(), draw);
     }
-    EXPECT_TRUE (processor->settings->presetModified);
+    EXPECT_TRUE (processor->getSettings().presetModified);
 }
 
 TEST_F (EditorTest, PresetBarStepsWrapAtBothEnds)

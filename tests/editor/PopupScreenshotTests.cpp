@@ -129,7 +129,7 @@ TEST_F (PopupScreenshotTest, NewsMenuWithABadge)
 
     // Let the download finish and the panel's timer feed the bell.
     const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (! processor->newsfeedProcessor.newDataReady && juce::Time::getMillisecondCounter() < end)
+    while (! processor->getNewsfeed().newDataReady && juce::Time::getMillisecondCounter() < end)
         runMessageLoop (50);
     runMessageLoop (150);
 

@@ -135,7 +135,7 @@ TEST_F (PresetBarTest, ChoosingModifyingAndChoosingAgain)
     runMessageLoop (80);
     EXPECT_EQ (menu().getText(), "01 Warm");
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
-    EXPECT_EQ (processor->currentPresetIndex, 1.0f);
+    EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
     EXPECT_EQ (window().loadedPresetName, "01 Warm");
 
     // A knob move marks the preset; choosing it again shows the plain name and loads nothing.
@@ -148,13 +148,13 @@ TEST_F (PresetBarTest, ChoosingModifyingAndChoosingAgain)
     runMessageLoop (80);
     EXPECT_EQ (menu().getText(), "01 Warm");
     EXPECT_FLOAT_EQ (feedback(), 0.9f) << "the same position is not reloaded";
-    EXPECT_TRUE (processor->settings->presetModified) << "choosing a preset does not clear the flag";
+    EXPECT_TRUE (processor->getSettings().presetModified) << "choosing a preset does not clear the flag";
 
     // Reset asks (the dialog is the panel's); on OK the file is loaded again and the mark goes.
     window().hooks.reloadPreset();
     runMessageLoop (80);
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
-    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_FALSE (processor->getSettings().presetModified);
     EXPECT_EQ (menu().getText(), "01 Warm");
 }
 
@@ -190,8 +190,8 @@ TEST_F (PresetBarTest, SaveWritesTheFileAndSelectsIt)
     EXPECT_EQ (document->getNumAttributes(), 4 + 15);
     EXPECT_EQ (document->getStringAttribute ("presetName"), "My Sound");
     EXPECT_EQ (menu().getText(), "My Sound");
-    EXPECT_FALSE (processor->settings->presetModified);
-    EXPECT_EQ (processor->currentPresetIndex, (float) menu().list.findName ("My Sound"));
+    EXPECT_FALSE (processor->getSettings().presetModified);
+    EXPECT_EQ (processor->getCurrentPresetPosition(), menu().list.findName ("My Sound"));
     EXPECT_FLOAT_EQ (feedback(), 0.45f);
 }
 
@@ -256,9 +256,9 @@ TEST_F (PresetBarTest, AFailedSaveIsToldAndTheSoundStays)
     EXPECT_TRUE (box->getDescription().contains ("Saved.ovp")) << box->getDescription();
 
     EXPECT_EQ (menu().getText(), "Mine*") << "the mark and the selection stay";
-    EXPECT_TRUE (processor->settings->presetModified);
+    EXPECT_TRUE (processor->getSettings().presetModified);
     EXPECT_FLOAT_EQ (feedback(), 0.9f) << "no other preset was loaded over the sound";
-    EXPECT_EQ (processor->presetName, "Mine");
+    EXPECT_EQ (processor->getPresetName(), "Mine");
     EXPECT_FALSE (locked.getChildFile ("Saved.ovp").exists());
 
     EXPECT_TRUE (answerMessageBox ("OK"));

@@ -63,7 +63,7 @@ TEST_F (NewsfeedDownloadTest, GoodResponseThroughTheProcessor)
     writeServiceFile (server.address() + "/");
 
     HollowtideAudioProcessor processor;
-    auto& store = processor.newsfeedProcessor;
+    auto& store = processor.getNewsfeed();
     ASSERT_TRUE (waitForNews (store));
 
     ASSERT_EQ (store.newsItems.size(), 2u);
@@ -124,9 +124,9 @@ TEST_F (NewsfeedDownloadTest, ResponsesThatGiveNoItems)
         writeServiceFile (server.address());
 
         HollowtideAudioProcessor processor;
-        ASSERT_TRUE (waitForNews (processor.newsfeedProcessor));
-        EXPECT_TRUE (processor.newsfeedProcessor.newsItems.empty());
-        EXPECT_EQ (processor.newsfeedProcessor.unreadCount, 0);
+        ASSERT_TRUE (waitForNews (processor.getNewsfeed()));
+        EXPECT_TRUE (processor.getNewsfeed().newsItems.empty());
+        EXPECT_EQ (processor.getNewsfeed().unreadCount, 0);
         EXPECT_EQ (server.requests().size(), 1u);
 
         const auto file = juce::parseXML (newsFile());
@@ -147,8 +147,8 @@ TEST_F (NewsfeedDownloadTest, WrongCredentialsGiveNoItems)
     service.writeTo (settingsFolder().getChildFile ("newsservice.xml"));
 
     HollowtideAudioProcessor processor;
-    ASSERT_TRUE (waitForNews (processor.newsfeedProcessor));
-    EXPECT_TRUE (processor.newsfeedProcessor.newsItems.empty());
+    ASSERT_TRUE (waitForNews (processor.getNewsfeed()));
+    EXPECT_TRUE (processor.getNewsfeed().newsItems.empty());
 }
 
 TEST_F (NewsfeedDownloadTest, AHangingServerNeverHoldsTheHost)
@@ -182,9 +182,9 @@ TEST_F (NewsfeedDownloadTest, NoServerListening)
     writeServiceFile ("http://127.0.0.1:" + juce::String (closedPort));
 
     HollowtideAudioProcessor processor;
-    ASSERT_TRUE (waitForNews (processor.newsfeedProcessor));
-    EXPECT_TRUE (processor.newsfeedProcessor.newsItems.empty());
-    EXPECT_EQ (processor.newsfeedProcessor.unreadCount, 0);
+    ASSERT_TRUE (waitForNews (processor.getNewsfeed()));
+    EXPECT_TRUE (processor.getNewsfeed().newsItems.empty());
+    EXPECT_EQ (processor.getNewsfeed().unreadCount, 0);
 }
 
 TEST_F (NewsfeedDownloadTest, NoRequestWithoutACompleteSafeSettingOrWhenSwitchedOff)
@@ -222,7 +222,7 @@ TEST_F (NewsfeedDownloadTest, NoRequestWithoutACompleteSafeSettingOrWhenSwitched
         c.arrange();
 
         HollowtideAudioProcessor processor;
-        auto& store = processor.newsfeedProcessor;
+        auto& store = processor.getNewsfeed();
         if (c.storeStarts)
         {
             ASSERT_TRUE (waitForNews (store, 5000));
@@ -247,8 +247,8 @@ TEST_F (NewsfeedDownloadTest, ServiceFileInAChosenSettingsFolderIsUsed)
     // The settings were moved in the settings window in an earlier session.
     {
         HollowtideAudioProcessor processor;
-        processor.settings->settingsPath = chosen.getFullPathName() + "/";
-        processor.settings->saveSettings();
+        processor.getSettings().settingsPath = chosen.getFullPathName() + "/";
+        processor.getSettings().saveSettings();
     }
 
     juce::XmlElement service ("NEWS_SERVICE");
@@ -259,8 +259,8 @@ TEST_F (NewsfeedDownloadTest, ServiceFileInAChosenSettingsFolderIsUsed)
     ASSERT_TRUE (service.writeTo (chosen.getChildFile ("newsservice.xml")));
 
     HollowtideAudioProcessor processor;
-    ASSERT_TRUE (waitForNews (processor.newsfeedProcessor));
-    EXPECT_EQ (processor.newsfeedProcessor.newsItems.size(), 2u);
+    ASSERT_TRUE (waitForNews (processor.getNewsfeed()));
+    EXPECT_EQ (processor.getNewsfeed().newsItems.size(), 2u);
     EXPECT_EQ (server.requests().size(), 1u);
     EXPECT_TRUE (chosen.getChildFile ("newsfeed.xml").existsAsFile()) << "the local news file lives there too";
 }

@@ -119,10 +119,10 @@ TEST (FactoryPresets, BankIsComplete)
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
     processor.loadPresetFile (init);
-    EXPECT_EQ (processor.presetName, "00 - INIT");
+    EXPECT_EQ (processor.getPresetName(), "00 - INIT");
     for (auto* parameter : processor.getParameters())
     {
-        if (parameter != processor.HQParam)
+        if (parameter != processor.getParameterByID ("HQ"))
         {
             EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
         }
@@ -138,14 +138,14 @@ TEST (FactoryPresets, FilesAreWhatThePlugInWrites)
     {
         SCOPED_TRACE (file.getFileName());
         processor.loadPresetFile (file);
-        EXPECT_EQ (processor.presetName, file.getFileNameWithoutExtension());
+        EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
 
         for (auto* parameter : processor.getParameters())
             EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (64);
 
         // Loaded and saved again, a preset comes out byte for byte the same.
         const auto copy = home.folder().getChildFile (file.getFileName());
-        ASSERT_TRUE (orvalis::KP_PresetLibrary::writePresetFile (processor, copy));
+        ASSERT_TRUE (processor.savePresetFile (copy));
         juce::MemoryBlock original, written;
         file.loadFileAsData (original);
         copy.loadFileAsData (written);

@@ -56,8 +56,8 @@ protected:
         return library->loadSelectedPreset();
     }
 
-    float feedback() const { return processor->EFBKParam->getValue(); }
-    void setFeedback (float v) { processor->EFBKParam->setValueNotifyingHost (v); }
+    float feedback() const { return processor->getParameterByID ("EFBK")->getValue(); }
+    void setFeedback (float v) { processor->getParameterByID ("EFBK")->setValueNotifyingHost (v); }
 
     static juce::StringArray attributeNames (const juce::XmlElement& element)
     {
@@ -76,25 +76,25 @@ TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
     writePreset ("User/Mine.ovp", 0.3f);
     start();
     ASSERT_FLOAT_EQ (feedback(), 0.1f) << "the init preset is loaded at start-up";
-    processor->settings->presetModified = true;
+    processor->getSettings().presetModified = true;
 
     EXPECT_TRUE (choose (1));
     EXPECT_FLOAT_EQ (feedback(), 0.2f);
     EXPECT_EQ (library->loadedPresetName, "01 Warm");
-    EXPECT_EQ (processor->presetName, "01 Warm");
-    EXPECT_EQ (processor->currentPresetIndex, 1.0f);
-    EXPECT_TRUE (processor->settings->presetModified) << "only a save or a reload clears the mark";
+    EXPECT_EQ (processor->getPresetName(), "01 Warm");
+    EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
+    EXPECT_TRUE (processor->getSettings().presetModified) << "only a save or a reload clears the mark";
 
     setFeedback (0.9f);
     EXPECT_FALSE (choose (1)) << "the processor holds that position already";
     EXPECT_FLOAT_EQ (feedback(), 0.9f);
 
     // A locked parameter keeps its value through a load.
-    processor->EFBKParam->locked = true;
+    processor->getParameterByID ("EFBK")->setLocked (true);
     EXPECT_TRUE (choose (2));
     EXPECT_FLOAT_EQ (feedback(), 0.9f);
     EXPECT_EQ (library->loadedPresetName, "Mine");
-    processor->EFBKParam->locked = false;
+    processor->getParameterByID ("EFBK")->setLocked (false);
 
     // A position outside the list, or a file gone since the list was read: nothing is
     // applied, but the list moves on.
@@ -105,7 +105,7 @@ TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
         setFeedback (0.5f);
         EXPECT_TRUE (choose (position));
         EXPECT_FLOAT_EQ (feedback(), 0.5f);
-        EXPECT_EQ (processor->currentPresetIndex, (float) position);
+        EXPECT_EQ (processor->getCurrentPresetPosition(), position);
         EXPECT_EQ (library->loadedPresetName, "Mine");
     }
 }
@@ -132,19 +132,19 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
     choose (1);
 
     setFeedback (0.65f);
-    processor->HQParam->setValueNotifyingHost (1.0f);
-    processor->settings->presetModified = true;
+    processor->getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
+    processor->getSettings().presetModified = true;
 
     const auto file = presets.getChildFile ("User/My Sound.ovp");
     const auto saved = library->savePreset (file);
     ASSERT_EQ (saved.outcome, Outcome::saved) << saved.message;
     const auto position = saved.position;
 
-    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_FALSE (processor->getSettings().presetModified);
     EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Warm", "My Sound" }));
     EXPECT_EQ (position, 2);
     EXPECT_EQ (list.currentIndex, 2);
-    EXPECT_EQ (processor->presetName, "My Sound");
+    EXPECT_EQ (processor->getPresetName(), "My Sound");
 
     // The document as the plug-in writes preset files: 4 + 15 attributes, no editor size
     // and no HQ, XML header and CRLF line breaks.
@@ -161,7 +161,7 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
     EXPECT_FLOAT_EQ ((float) document->getDoubleAttribute ("Feedback"), 0.65f);
 
     // The processor holds the new file already: the selection loads nothing.
-    EXPECT_EQ (processor->currentPresetFile, file);
+    EXPECT_EQ (processor->getCurrentPresetFile(), file);
     EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.65f);
     EXPECT_EQ (library->loadedPresetName, "My Sound");
@@ -175,12 +175,12 @@ TEST_F (PresetLibraryTest, OverwritingTheCurrentPresetReloadsNothing)
     choose (1);
 
     setFeedback (0.4f);
-    processor->settings->presetModified = true;
+    processor->getSettings().presetModified = true;
 
     EXPECT_EQ (library->savePreset (warm).position, 1);
     EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.4f);
-    EXPECT_FALSE (processor->settings->presetModified);
+    EXPECT_FALSE (processor->getSettings().presetModified);
     EXPECT_FLOAT_EQ ((float) juce::parseXML (warm)->getDoubleAttribute ("Feedback"), 0.4f);
 }
 
@@ -216,7 +216,7 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
         start();
         choose (0);
         setFeedback (0.77f);
-        processor->settings->presetModified = true;
+        processor->getSettings().presetModified = true;
 
         const auto result = library->savePreset (home.folder().getChildFile (c.target));
         EXPECT_EQ (result.outcome, c.outcome) << result.message;
@@ -227,19 +227,19 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
             EXPECT_TRUE (written.existsAsFile());
             EXPECT_EQ (result.file, written);
             EXPECT_EQ (list.getCurrentFile(), written) << "the saved file is the current preset";
-            EXPECT_EQ (processor->currentPresetFile, written);
+            EXPECT_EQ (processor->getCurrentPresetFile(), written);
             EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary + (c.listed ? 1 : 0));
             EXPECT_EQ (result.position, c.listed ? list.findFile (written) : -1);
             EXPECT_EQ (list.getCurrentName(), written.getFileNameWithoutExtension());
-            EXPECT_FALSE (processor->settings->presetModified);
+            EXPECT_FALSE (processor->getSettings().presetModified);
         }
         else
         {
             EXPECT_FALSE (result.message.isEmpty());
             EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary);
             EXPECT_EQ (list.getCurrentFile(), list.getFile (0)) << "the selection stays";
-            EXPECT_TRUE (processor->settings->presetModified) << "the \"*\" stays";
-            EXPECT_EQ (processor->presetName, "p0");
+            EXPECT_TRUE (processor->getSettings().presetModified) << "the \"*\" stays";
+            EXPECT_EQ (processor->getPresetName(), "p0");
         }
 
         // Whatever happened, the sound the user made is still playing.
@@ -277,7 +277,7 @@ TEST_F (PresetLibraryTest, AddingTheExtensionNeverReplacesAFileUnasked)
     start();
     choose (1);
     setFeedback (0.9f);
-    processor->settings->presetModified = true;
+    processor->getSettings().presetModified = true;
 
     // "Mine" typed: the dialog saw no file of that name and asked nothing.
     const auto asked = library->savePreset (presets.getChildFile ("User/Mine"));
@@ -285,7 +285,7 @@ TEST_F (PresetLibraryTest, AddingTheExtensionNeverReplacesAFileUnasked)
     EXPECT_EQ (asked.file, mine);
     EXPECT_TRUE (asked.message.contains ("Mine.ovp")) << asked.message;
     EXPECT_FLOAT_EQ ((float) juce::parseXML (mine)->getDoubleAttribute ("Feedback"), 0.3f) << "untouched";
-    EXPECT_TRUE (processor->settings->presetModified);
+    EXPECT_TRUE (processor->getSettings().presetModified);
     EXPECT_EQ (list.getCurrentFile(), list.getFile (1));
 
     // The user agreed.
@@ -330,15 +330,15 @@ TEST_F (PresetLibraryTest, FailedWritesAreToldAndChangeNothing)
     {
         SCOPED_TRACE (c.what);
         setFeedback (0.55f);
-        processor->settings->presetModified = true;
+        processor->getSettings().presetModified = true;
 
         const auto result = library->savePreset (c.target);
 
         EXPECT_EQ (result.outcome, Outcome::failed);
         EXPECT_TRUE (result.message.contains (c.reason)) << result.message;
         EXPECT_FALSE (c.target.existsAsFile());
-        EXPECT_TRUE (processor->settings->presetModified) << "the \"*\" stays";
-        EXPECT_EQ (processor->presetName, "Mine");
+        EXPECT_TRUE (processor->getSettings().presetModified) << "the \"*\" stays";
+        EXPECT_EQ (processor->getPresetName(), "Mine");
         EXPECT_EQ (list.currentIndex, 2);
         EXPECT_EQ (list.presetPaths, listBefore);
         EXPECT_FALSE (library->loadSelectedPreset()) << "nothing is loaded over the sound";
@@ -503,18 +503,18 @@ TEST_F (PresetLibraryTest, ReloadRestoresTheFileAndClearsTheMark)
     choose (1);
 
     setFeedback (0.8f);
-    processor->DUCKParam->setValueNotifyingHost (0.6f);
-    processor->DUCKParam->locked = true;
-    processor->settings->presetModified = true;
-    processor->currentPresetIndex = 5.0f;
+    processor->getParameterByID ("DUCK")->setValueNotifyingHost (0.6f);
+    processor->getParameterByID ("DUCK")->setLocked (true);
+    processor->getSettings().presetModified = true;
+    processor->setCurrentPresetPosition (5);
     library->loadedPresetName = "something else";
 
     library->reloadPreset();
 
     EXPECT_FLOAT_EQ (feedback(), 0.2f);
-    EXPECT_FLOAT_EQ (processor->DUCKParam->getValue(), 0.6f) << "locked";
-    EXPECT_FALSE (processor->settings->presetModified);
-    EXPECT_EQ (processor->currentPresetIndex, 5.0f) << "untouched";
+    EXPECT_FLOAT_EQ (processor->getParameterByID ("DUCK")->getValue(), 0.6f) << "locked";
+    EXPECT_FALSE (processor->getSettings().presetModified);
+    EXPECT_EQ (processor->getCurrentPresetPosition(), 5) << "untouched";
     EXPECT_EQ (library->loadedPresetName, "something else") << "untouched";
 }
 
@@ -548,14 +548,14 @@ TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterStartUp)
         for (const auto& [path, name] : c.files)
             writePreset (path, 0.5f, name);
         start();
-        processor->settings->presetModified = true;
+        processor->getSettings().presetModified = true;
 
         const auto selected = library->selectCurrentPreset();
 
         EXPECT_EQ (selected.position, c.position);
         EXPECT_EQ (selected.showModifiedMark, c.showsModifiedMark);
         EXPECT_EQ (list.currentIndex, c.position);
-        EXPECT_EQ (processor->currentPresetIndex, (float) c.position);
+        EXPECT_EQ (processor->getCurrentPresetPosition(), c.position);
         EXPECT_EQ (library->loadedPresetName, c.loadedName);
         EXPECT_FALSE (library->loadSelectedPreset()) << "nothing is loaded by the selection";
     }
@@ -577,12 +577,12 @@ TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterAHostRestore)
     // A new instance: the init preset first, then the host restores the project.
     start();
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (processor->presetName, "02 Cold");
+    ASSERT_EQ (processor->getPresetName(), "02 Cold");
 
     const auto selected = library->selectCurrentPreset();
     EXPECT_EQ (selected.position, 2);
     EXPECT_TRUE (selected.showModifiedMark);
-    EXPECT_EQ (processor->currentPresetIndex, 2.0f);
+    EXPECT_EQ (processor->getCurrentPresetPosition(), 2);
     EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.35f) << "the project's values stay";
 }
@@ -598,13 +598,13 @@ TEST_F (PresetLibraryTest, PresetRenamedOutsideThePlugIn)
     EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Bright", "03 Cold" }));
     EXPECT_TRUE (choose (2));
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
-    EXPECT_EQ (processor->presetName, "02 Warm");
+    EXPECT_EQ (processor->getPresetName(), "02 Warm");
 
     // The editor opening again looks for that name, does not find it and falls back to
     // position 1.
     const auto selected = library->selectCurrentPreset();
     EXPECT_EQ (selected.position, 1);
-    EXPECT_EQ (processor->currentPresetIndex, 1.0f);
+    EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
 
     // Saving it under its new name makes the two agree again.
     choose (2);

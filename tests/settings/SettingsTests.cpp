@@ -90,7 +90,7 @@ TEST_F (SettingsTest, FirstStartCreatesTheTreeAndWritesDefaults)
 TEST_F (SettingsTest, TheProcessorLoadsTheSettingsFile)
 {
     HollowtideAudioProcessor processor;
-    EXPECT_EQ (processor.settings->settingsFileName, "Hollowtide.ovs");
+    EXPECT_EQ (processor.getSettings().settingsFileName, "Hollowtide.ovs");
     EXPECT_EQ (home.settingsFile().loadFileAsString(), expectedDefaultFile());
 }
 
@@ -356,13 +356,13 @@ TEST_F (SettingsTest, TwoInstancesKeepEachOthersChoices)
     HollowtideAudioProcessor a, b;
 
     // B ticks "Disable Newsfeed" and saves; A's editor closes and stores its size.
-    b.settings->newsfeedDisabled = true;
-    b.settings->presetsPath = "/b/";
-    b.settings->saveSettings();
+    b.getSettings().newsfeedDisabled = true;
+    b.getSettings().presetsPath = "/b/";
+    b.getSettings().saveSettings();
 
-    a.settings->savedWidth = 1100;
-    a.settings->savedHeight = 900;
-    a.settings->saveSettings();
+    a.getSettings().savedWidth = 1100;
+    a.getSettings().savedHeight = 900;
+    a.getSettings().saveSettings();
 
     auto file = juce::parseXML (home.settingsFile());
     ASSERT_NE (file, nullptr);
@@ -373,10 +373,10 @@ TEST_F (SettingsTest, TwoInstancesKeepEachOthersChoices)
     EXPECT_EQ (file->getStringAttribute ("guiSizeSaved"), "1");
 
     // A value both changed: the later save wins for it, and only for it.
-    a.settings->presetsPath = "/a/";
-    a.settings->saveSettings();
-    b.settings->savedWidth = 1300;
-    b.settings->saveSettings();
+    a.getSettings().presetsPath = "/a/";
+    a.getSettings().saveSettings();
+    b.getSettings().savedWidth = 1300;
+    b.getSettings().saveSettings();
     file = juce::parseXML (home.settingsFile());
     EXPECT_EQ (file->getStringAttribute ("presetsPath"), "/a/");
     EXPECT_EQ (file->getStringAttribute ("savedWidth"), "1300");
@@ -385,9 +385,9 @@ TEST_F (SettingsTest, TwoInstancesKeepEachOthersChoices)
 
     // A third instance reads the result of both.
     HollowtideAudioProcessor c;
-    EXPECT_TRUE (c.settings->newsfeedDisabled);
-    EXPECT_EQ (c.settings->presetsPath, "/a/");
-    EXPECT_EQ (c.settings->savedWidth, 1300);
+    EXPECT_TRUE (c.getSettings().newsfeedDisabled);
+    EXPECT_EQ (c.getSettings().presetsPath, "/a/");
+    EXPECT_EQ (c.getSettings().savedWidth, 1300);
 }
 
 TEST_F (SettingsTest, ASaveWaitsWhileAnotherInstanceHoldsTheLock)

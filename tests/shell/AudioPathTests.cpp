@@ -342,7 +342,7 @@ TEST_F (AudioPathTest, SampleRateChangeReannouncesEveryParameter)
         EXPECT_EQ (listener.changes[(size_t) i].first, i);
         EXPECT_EQ (listener.changes[(size_t) i].second, processor->getParameters()[i]->getValue());
     }
-    EXPECT_TRUE (processor->parametersChanged.load());
+    EXPECT_TRUE (processor->isParameterChangePending());
     processor->removeListener (&listener);
 }
 

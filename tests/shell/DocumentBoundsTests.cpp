@@ -43,18 +43,18 @@ TEST (DocumentBounds, OurOwnDocumentsPass)
         EXPECT_TRUE (bounds::isAcceptableXml (file.loadFileAsString()));
         EXPECT_NE (bounds::parseXml (file), nullptr);
         processor.loadPresetFile (file);
-        EXPECT_EQ (processor.presetName, file.getFileNameWithoutExtension());
+        EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
     }
 
     juce::MemoryBlock state;
-    processor.presetName = "Quotes \" & <angles> and 'apostrophes'\nover two lines";
+    processor.setPresetName ("Quotes \" & <angles> and 'apostrophes'\nover two lines");
     processor.getStateInformation (state);
     EXPECT_TRUE (bounds::isAcceptableXml (static_cast<const char*> (state.getData()) + 8, state.getSize() - 9));
 
     // The settings file with custom entries (two levels, our deepest XML).
-    processor.settings->customSettings.push_back ({ "a", 1.5, 0 });
-    processor.settings->presetsPath = "/path with spaces & an ampersand/";
-    processor.settings->saveSettings();
+    processor.getSettings().customSettings.push_back ({ "a", 1.5, 0 });
+    processor.getSettings().presetsPath = "/path with spaces & an ampersand/";
+    processor.getSettings().saveSettings();
     const auto settings = bounds::parseXml (home.settingsFile());
     ASSERT_NE (settings, nullptr);
     EXPECT_EQ (depthOf (*settings), 2);

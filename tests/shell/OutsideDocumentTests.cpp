@@ -70,10 +70,10 @@ protected:
                 EXPECT_GT (position, 0);
                 list.select (position);
                 EXPECT_TRUE (library.loadSelectedPreset());
-                const bool applied = std::abs (processor.EFBKParam->getValue() - 0.625f) < 1.0e-6f;
+                const bool applied = std::abs (processor.getParameterByID ("EFBK")->getValue() - 0.625f) < 1.0e-6f;
                 if (! applied)
                 {
-                    EXPECT_EQ (processor.EFBKParam->getValue(), 0.0f) << "Feedback keeps its value";
+                    EXPECT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.0f) << "Feedback keeps its value";
                 }
                 return applied;
             }
@@ -112,10 +112,10 @@ protected:
                 home.settingsFolder().createDirectory();
                 home.settingsFile().replaceWithText (OutsideDocuments::xml (kind(), settingsTag, settingsAttributes));
                 HollowtideAudioProcessor processor;
-                const bool applied = processor.settings->presetsPath == "/outside/presets/";
+                const bool applied = processor.getSettings().presetsPath == "/outside/presets/";
                 if (! applied)
                 {
-                    EXPECT_EQ (processor.settings->presetsPath, processor.settings->defaultPresetsPath);
+                    EXPECT_EQ (processor.getSettings().presetsPath, processor.getSettings().defaultPresetsPath);
                 }
                 return applied;
             }
@@ -127,7 +127,7 @@ protected:
                 writeNewsServiceFile (home.settingsFolder(), server.address());
 
                 HollowtideAudioProcessor processor;
-                auto& store = processor.newsfeedProcessor;
+                auto& store = processor.getNewsfeed();
                 const auto end = juce::Time::getMillisecondCounter() + 20000;
                 while (! store.newDataReady && juce::Time::getMillisecondCounter() < end)
                     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

@@ -79,9 +79,9 @@ TEST_F (ParameterTest, CatalogueByHostIndex)
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
         EXPECT_EQ (p->getVersionHint(), 1);
-        EXPECT_FALSE (p->locked.load());
-        EXPECT_FALSE (p->unlockAllRequested.load());
-        EXPECT_TRUE (p->randomisable.load());
+        EXPECT_FALSE (p->isLocked());
+        EXPECT_FALSE (p->isUnlockAllRequested());
+        EXPECT_TRUE (p->isRandomisable());
 
         if (expected.textAtDefault != nullptr)
             EXPECT_EQ (p->getCurrentValueAsText(), expected.textAtDefault);
@@ -148,19 +148,30 @@ TEST_F (ParameterTest, ScaledValuesAndAllValueStrings)
     EXPECT_TRUE (parameter ("EFBK").getAllValueStrings().isEmpty());
 }
 
-TEST_F (ParameterTest, SetValueStoresUnchangedAndFlagsTheProcessor)
+TEST (Parameter, SetValueStoresUnchangedAndTellsItsOwnerOnEveryChange)
 {
-    auto& feedback = parameter ("EFBK");
-    processor.parametersChanged = false;
+    struct Owner final : orvalis::ParameterOwner
+    {
+        int changes = 0;
+        void parameterValueChanged() noexcept override { ++changes; }
+        juce::String getDelayInUseText() const override { return "120 ms"; }
+    } owner;
+
+    const auto& row = orvalis::parameterCatalogue[5];
+    ASSERT_STREQ (row.id, "EFBK");
+    orvalis::KP_NewFloatParameter feedback (row, owner);
 
     feedback.setValue (1.75f);
     EXPECT_EQ (feedback.getValue(), 1.75f) << "no clamping";
-    EXPECT_TRUE (processor.parametersChanged.load());
+    EXPECT_EQ (owner.changes, 1);
 
-    processor.parametersChanged = false;
     feedback.setValueNotifyingHost (0.25f);
     EXPECT_EQ (feedback.getValue(), 0.25f);
-    EXPECT_TRUE (processor.parametersChanged.load());
+    EXPECT_EQ (owner.changes, 2);
+
+    const auto& time = orvalis::parameterCatalogue[6];
+    ASSERT_STREQ (time.id, "ETIME");
+    EXPECT_EQ (orvalis::KP_NewFloatParameter (time, owner).getText (0.3f, 100), "120 ms") << "the owner's delay text";
 }
 
 TEST_F (ParameterTest, DelayTextIgnoresTheAskedValue)
@@ -170,4 +181,19 @@ TEST_F (ParameterTest, DelayTextIgnoresTheAskedValue)
     EXPECT_TRUE (text.endsWith (" ms")) << text;
     EXPECT_EQ (delay.getText (0.3f, 10), text);
     EXPECT_EQ (delay.getText (1.0f, 10), text);
+}
+
+TEST (ParameterCatalogue, EveryRowFeedsItsOwnEngineField)
+{
+    const auto& rows = orvalis::parameterCatalogue;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_NE (rows[i].engineField, nullptr) << rows[i].id;
+        for (size_t j = i + 1; j < rows.size(); ++j)
+            EXPECT_NE (rows[i].engineField, rows[j].engineField) << rows[i].id << " and " << rows[j].id;
+    }
+
+    // Only the gains reach the engine in their own units (dB).
+    for (const auto& row : rows)
+        EXPECT_EQ (row.feedsRangeUnits, juce::String (row.unitLabel) == "dB") << row.id;
 }

@@ -111,11 +111,10 @@ TEST_F (ProcessorTest, DefaultsWithoutInitPreset)
     const float expected[] = { 0, 1, 0, 0, 0.5f, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 1 };
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (processor.getParameters()[i]->getValue(), expected[i]) << i;
-    EXPECT_EQ (processor.presetName, "");
-    EXPECT_EQ (processor.currentPresetIndex, 0.0f);
-    EXPECT_TRUE (processor.notYetPrepared);
-    EXPECT_FALSE (processor.loadedBeforePrepare);
-    EXPECT_EQ (processor.settings->initPresetPath, "");
+    EXPECT_EQ (processor.getPresetName(), "");
+    EXPECT_EQ (processor.getCurrentPresetPosition(), 0);
+    EXPECT_FALSE (processor.isLoadedBeforePrepare());
+    EXPECT_EQ (processor.getSettings().initPresetPath, "");
 }
 
 TEST_F (ProcessorTest, InitPresetIsLoadedFromASubFolder)
@@ -125,9 +124,9 @@ TEST_F (ProcessorTest, InitPresetIsLoadedFromASubFolder)
 
     EXPECT_FLOAT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.4f);
     EXPECT_EQ (processor.getParameterByID ("HQ")->getValue(), 0.0f) << "a preset never sets HQ";
-    EXPECT_EQ (processor.presetName, "Factory init");
-    EXPECT_EQ (processor.settings->initPresetPath, file.getFullPathName());
-    EXPECT_FALSE (processor.loadedBeforePrepare) << "the init preset never keeps HQ and the size out of the project";
+    EXPECT_EQ (processor.getPresetName(), "Factory init");
+    EXPECT_EQ (processor.getSettings().initPresetPath, file.getFullPathName());
+    EXPECT_FALSE (processor.isLoadedBeforePrepare()) << "the init preset never keeps HQ and the size out of the project";
 }
 
 TEST_F (ProcessorTest, InitPresetSearchRules)
@@ -149,7 +148,7 @@ TEST_F (ProcessorTest, InitPresetSearchRules)
         writeInitPreset (c.folder, 0.6f, c.fileName);
         HollowtideAudioProcessor processor;
         EXPECT_EQ (processor.getParameterByID ("EFBK")->getValue() == 0.6f, c.found);
-        EXPECT_EQ (processor.settings->initPresetPath.isNotEmpty(), c.found);
+        EXPECT_EQ (processor.getSettings().initPresetPath.isNotEmpty(), c.found);
     }
 }
 
@@ -159,7 +158,7 @@ TEST_F (ProcessorTest, OneOfTwoInitPresetsWins)
     const auto b = writeInitPreset ("B", 0.7f);
     HollowtideAudioProcessor processor;
     const auto feedback = processor.getParameterByID ("EFBK")->getValue();
-    const auto& path = processor.settings->initPresetPath;
+    const auto& path = processor.getSettings().initPresetPath;
 
     EXPECT_TRUE ((path == a.getFullPathName() && feedback == 0.2f) || (path == b.getFullPathName() && feedback == 0.7f))
         << path << " " << feedback;
@@ -172,14 +171,21 @@ TEST_F (ProcessorTest, BrokenInitPresetIsIgnored)
     file.replaceWithText ("<Hollowtide_Preset Feedback=\"0.5\" Mix=\"0.2\"");
     HollowtideAudioProcessor processor;
     EXPECT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.0f);
-    EXPECT_EQ (processor.presetName, "");
+    EXPECT_EQ (processor.getPresetName(), "");
 }
 
 TEST_F (ProcessorTest, ParameterChangesFlagTheAudioPath)
 {
     HollowtideAudioProcessor processor;
-    EXPECT_TRUE (processor.parametersChanged.load());
-    processor.parametersChanged = false;
+    EXPECT_TRUE (processor.isParameterChangePending());
+
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (processor.isParameterChangePending()) << "the block has read them";
+
     processor.getParameters()[5]->setValueNotifyingHost (0.5f);
-    EXPECT_TRUE (processor.parametersChanged.load());
+    EXPECT_TRUE (processor.isParameterChangePending());
 }

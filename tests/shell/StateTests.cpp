@@ -64,7 +64,7 @@ protected:
 TEST_F (StateTest, HostBlockLayout)
 {
     prepare (*processor);
-    processor->presetName = "Tape & \"Room\"";
+    processor->setPresetName ("Tape & \"Room\"");
     const auto block = stateOf (*processor);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
 
@@ -96,9 +96,8 @@ TEST_F (StateTest, SaveAndRestoreRoundTrip)
     int i = 0;
     for (auto* p : processor->getParameters())
         p->setValueNotifyingHost (values[i++]);
-    processor->newCurrentWidth = 933;
-    processor->newCurrentHeight = 800;
-    processor->presetName = "Round trip";
+    processor->setEditorSize (933, 800);
+    processor->setPresetName ("Round trip");
     const auto block = stateOf (*processor);
 
     auto restored = std::make_unique<HollowtideAudioProcessor>();
@@ -108,21 +107,21 @@ TEST_F (StateTest, SaveAndRestoreRoundTrip)
     i = 0;
     for (auto* p : restored->getParameters())
         EXPECT_FLOAT_EQ (p->getValue(), values[i++]) << p->getName (64);
-    EXPECT_EQ (restored->newCurrentWidth, 933);
-    EXPECT_EQ (restored->newCurrentHeight, 800);
-    EXPECT_EQ (restored->presetName, "Round trip");
-    EXPECT_FALSE (restored->loadedBeforePrepare);
+    EXPECT_EQ (restored->getEditorSize().width, 933);
+    EXPECT_EQ (restored->getEditorSize().height, 800);
+    EXPECT_EQ (restored->getPresetName(), "Round trip");
+    EXPECT_FALSE (restored->isLoadedBeforePrepare());
 }
 
 TEST_F (StateTest, RestoreBeforePrepareLeavesHostPartOutOnlyUntilPrepared)
 {
     // A host that restores its project before preparing the plug-in (every VST3 host).
     set ("HQ", 1.0f);
-    processor->newCurrentWidth = 900;
+    processor->setEditorSize (900, processor->getEditorSize().height);
     const auto saved = stateOf (*processor);
     auto fresh = std::make_unique<HollowtideAudioProcessor>();
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_TRUE (fresh->loadedBeforePrepare);
+    EXPECT_TRUE (fresh->isLoadedBeforePrepare());
     EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (false));
 
     // Once prepared, HQ and the size are the restored, live values and are saved again,
@@ -134,7 +133,7 @@ TEST_F (StateTest, RestoreBeforePrepareLeavesHostPartOutOnlyUntilPrepared)
     EXPECT_EQ (resaved->getStringAttribute ("newCurrentWidth"), "900");
 
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_FALSE (fresh->loadedBeforePrepare);
+    EXPECT_FALSE (fresh->isLoadedBeforePrepare());
     EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (true));
 }
 
@@ -145,7 +144,7 @@ TEST_F (StateTest, PresetFilesNeverKeepTheHostPartOutOfTheProject)
     const auto preset = writePreset ("<Hollowtide_Preset presetName=\"Early\" Feedback=\"0.5\"/>");
     auto fresh = std::make_unique<HollowtideAudioProcessor>();
     fresh->loadPresetFile (preset);
-    EXPECT_FALSE (fresh->loadedBeforePrepare);
+    EXPECT_FALSE (fresh->isLoadedBeforePrepare());
     fresh->getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
     const auto saved = documentOf (stateOf (*fresh));
     EXPECT_EQ (attributeNames (*saved), expectedAttributes (true));
@@ -154,21 +153,21 @@ TEST_F (StateTest, PresetFilesNeverKeepTheHostPartOutOfTheProject)
     // Nor does it clear the mark of a restore that happened before preparation.
     const auto block = stateOf (*fresh);
     fresh->setStateInformation (block.getData(), (int) block.getSize());
-    ASSERT_TRUE (fresh->loadedBeforePrepare);
+    ASSERT_TRUE (fresh->isLoadedBeforePrepare());
     fresh->loadPresetFile (preset);
-    EXPECT_TRUE (fresh->loadedBeforePrepare);
+    EXPECT_TRUE (fresh->isLoadedBeforePrepare());
 
     // After preparation, a preset load clears it, as any load does.
     prepare (*fresh);
     fresh->loadPresetFile (preset);
-    EXPECT_FALSE (fresh->loadedBeforePrepare);
+    EXPECT_FALSE (fresh->isLoadedBeforePrepare());
 }
 
 TEST_F (StateTest, RestoreWithoutHostPartSwitchesHqOffAndKeepsTheSize)
 {
     prepare (*processor);
     set ("HQ", 1.0f);
-    processor->newCurrentWidth = 800;
+    processor->setEditorSize (800, processor->getEditorSize().height);
     juce::MemoryBlock data;
     juce::XmlElement element ("Hollowtide_Preset");
     element.setAttribute ("presetName", "x");
@@ -177,7 +176,7 @@ TEST_F (StateTest, RestoreWithoutHostPartSwitchesHqOffAndKeepsTheSize)
 
     processor->setStateInformation (data.getData(), (int) data.getSize());
     EXPECT_EQ (value ("HQ"), 0.0f);
-    EXPECT_EQ (processor->newCurrentWidth, 800);
+    EXPECT_EQ (processor->getEditorSize().width, 800);
     EXPECT_FLOAT_EQ (value ("EFBK"), 0.5f);
 }
 
@@ -185,24 +184,23 @@ TEST_F (StateTest, PresetFileCarriesNoHostPart)
 {
     prepare (*processor);
     set ("EFBK", 0.42f);
-    processor->presetName = "My Preset";
-    processor->savingPresetFile = true;
-    juce::XmlElement element (HollowtideAudioProcessor::stateTag);
-    processor->writeStateToXml (element);
-    processor->savingPresetFile = false;
-
-    EXPECT_EQ (attributeNames (element), expectedAttributes (false));
-
+    processor->setPresetName ("Before");
     const auto file = home.folder().getChildFile ("My Preset.ovp");
-    ASSERT_TRUE (element.writeTo (file, {}));
+    ASSERT_TRUE (processor->savePresetFile (file).wasOk());
+    EXPECT_EQ (processor->getPresetName(), "My Preset") << "the sound takes the file's name";
+
+    const auto element = juce::parseXML (file);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (attributeNames (*element), expectedAttributes (false));
+
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
 
     set ("EFBK", 0.0f);
-    processor->presetName = {};
+    processor->setPresetName ({});
     processor->loadPresetFile (file);
     EXPECT_FLOAT_EQ (value ("EFBK"), 0.42f);
-    EXPECT_EQ (processor->presetName, "My Preset");
+    EXPECT_EQ (processor->getPresetName(), "My Preset");
 }
 
 TEST_F (StateTest, PresetLoadRules)
@@ -235,31 +233,31 @@ TEST_F (StateTest, PresetLoadRules)
         SCOPED_TRACE (c.description);
         set ("EFBK", 0.77f);
         set ("MIX", 0.9f);
-        processor->getParameterByID ("EFBK")->locked = c.lockFeedback;
+        processor->getParameterByID ("EFBK")->setLocked (c.lockFeedback);
 
         processor->loadPresetFile (writePreset (c.document));
 
         EXPECT_FLOAT_EQ (value ("EFBK"), c.expectedFeedback);
         EXPECT_FLOAT_EQ (value ("MIX"), c.expectedMix);
-        EXPECT_EQ (processor->presetName, c.expectedName);
-        processor->getParameterByID ("EFBK")->locked = false;
+        EXPECT_EQ (processor->getPresetName(), c.expectedName);
+        processor->getParameterByID ("EFBK")->setLocked (false);
     }
 }
 
 TEST_F (StateTest, PresetFileNeverSetsHqOrTheEditorSize)
 {
     prepare (*processor);
-    processor->newCurrentWidth = 700;
+    processor->setEditorSize (700, processor->getEditorSize().height);
     processor->loadPresetFile (writePreset ("<Hollowtide_Preset isHQ=\"1\" newCurrentWidth=\"1000\" newCurrentHeight=\"857\"/>"));
     EXPECT_EQ (value ("HQ"), 0.0f);
-    EXPECT_EQ (processor->newCurrentWidth, 700);
-    EXPECT_EQ (processor->newCurrentHeight, 600);
+    EXPECT_EQ (processor->getEditorSize().width, 700);
+    EXPECT_EQ (processor->getEditorSize().height, 600);
 }
 
 TEST_F (StateTest, HostRestoreSetsHqEvenWhenLockedAndIgnoresBadSizes)
 {
     prepare (*processor);
-    processor->getParameterByID ("HQ")->locked = true;
+    processor->getParameterByID ("HQ")->setLocked (true);
 
     juce::XmlElement element ("Hollowtide_Preset");
     element.setAttribute ("isHQ", 1.0);
@@ -270,15 +268,15 @@ TEST_F (StateTest, HostRestoreSetsHqEvenWhenLockedAndIgnoresBadSizes)
 
     processor->setStateInformation (data.getData(), (int) data.getSize());
     EXPECT_EQ (value ("HQ"), 1.0f);
-    EXPECT_EQ (processor->newCurrentWidth, 700);
-    EXPECT_EQ (processor->newCurrentHeight, 600);
+    EXPECT_EQ (processor->getEditorSize().width, 700);
+    EXPECT_EQ (processor->getEditorSize().height, 600);
 }
 
 TEST_F (StateTest, MalformedHostBlocksChangeNothing)
 {
     prepare (*processor);
     set ("EFBK", 0.33f);
-    processor->presetName = "Keep";
+    processor->setPresetName ("Keep");
     const auto before = stateOf (*processor);
 
     const auto withHeader = [] (const char* magic, juce::int32 count, const std::string& body)
@@ -338,14 +336,14 @@ TEST_F (StateTest, CountLargerThanTheDataUsesTheBytesPresent)
 
     processor->setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (value ("EFBK"), 0.25f);
-    EXPECT_EQ (processor->presetName, "Short");
+    EXPECT_EQ (processor->getPresetName(), "Short");
 }
 
 TEST_F (StateTest, UnreadablePresetFilesChangeNothing)
 {
     prepare (*processor);
     set ("EFBK", 0.5f);
-    processor->presetName = "Keep";
+    processor->setPresetName ("Keep");
     const auto before = stateOf (*processor);
 
     processor->loadPresetFile (home.folder().getChildFile ("missing.ovp"));

@@ -334,7 +334,7 @@ int run (const RenderOptions& options)
                   << "  format:      " << channels << (channels == 1 ? " channel, " : " channels, ")
                   << sampleRate << " Hz, block " << options.blockSize << ", tempo " << options.tempo << " bpm\n";
         if (options.preset != juce::File())
-            std::cout << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.presetName << "\")\n";
+            std::cout << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.getPresetName() << "\")\n";
         if (useDemoSettings)
             std::cout << "  setting:     demo echo (Delay 42 %, Feedback 45 %, Modulation 18 %, Blend 45 %, Spread 30 %)\n";
         std::cout << "  parameters: ";
