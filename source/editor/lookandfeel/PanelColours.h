@@ -15,16 +15,16 @@ inline const juce::Colour dark   { 0xff171819 }; // knob discs, unlit toggles, t
 /** Menus, bubbles and text fields lie over the panel a touch see-through: the accent and
     the grey at this alpha. */
 inline constexpr juce::uint8 popupAlpha = 0xf2;
-inline const juce::Colour popupGround { 0xf23f3f3f }; // grey at popupAlpha
-inline const juce::Colour popupAccent   { 0xf2f0e9de }; // accent at popupAlpha
+inline const juce::Colour popupGround = grey.withAlpha (popupAlpha);
+inline const juce::Colour popupAccent = accent.withAlpha (popupAlpha);
 
 inline const juce::Colour textFieldHighlight { 0xffdedddd };
 inline const juce::Colour textFieldOutline   { 0xff313030 };
 inline const juce::Colour menuSeparatorShade { 0x33000000 };
 inline const juce::Colour menuSeparatorLight { 0x66ffffff };
 
-inline const juce::Colour toggleOutline     { 0xb3f0e9de }; // accent, a little dimmed
-inline const juce::Colour oversamplingOff   { 0x80f0e9de }; // "HQ" while off: accent at half strength
+inline const juce::Colour toggleOutline     = accent.withAlpha ((juce::uint8) 0xb3); // a little dimmed
+inline const juce::Colour oversamplingOff   = accent.withAlpha ((juce::uint8) 0x80); // "HQ" while off
 inline const juce::Colour aboutShade        { 0x33000000 }; // over the panel behind the about box
 inline const juce::Colour aboutGround       { 0xff393a3c };
 inline const juce::Colour resizerLight      { 0xffe8e0cb };
