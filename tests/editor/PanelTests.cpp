@@ -66,6 +66,15 @@ TEST_F (EditorTest, EveryControlSitsWhereTheLayoutPutsItAndIsBoundToItsParameter
         EXPECT_EQ (window().getLocalArea (c, c->getLocalBounds()), place.box.toRectangle());
         EXPECT_EQ (boundParameterId (*c), expectedParameterId (place.name));
         EXPECT_TRUE (visibleOnPanel (window(), c));
+
+        // a click on it reaches it, not the part of the panel that holds it
+        bool clicksOnIt = false, clicksOnChildren = false;
+        c->getInterceptsMouseClicks (clicksOnIt, clicksOnChildren);
+        if (clicksOnIt && juce::String (place.name) != "Plugin BG")
+        {
+            auto* hit = window().getComponentAt (place.box.toRectangle().getCentre());
+            EXPECT_TRUE (hit == c || c->isParentOf (hit)) << (hit != nullptr ? hit->getName() : "nothing");
+        }
     }
 
     // the logo lies in its part and fills its menu's box: 24 % of the drawing's own size
