@@ -35,7 +35,7 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
     addAndMakeVisible (*window);
     window->setBounds (0, 0, orvalis::panel::designWidth, orvalis::panel::designHeight);
 
-    window->hooks.setEditorSize = [this] (int w, int h) { setSize (w, h); };
+    window->getLogoMenu().hooks.setEditorSize = [this] (int w, int h) { setSize (w, h); };
 
     corner = std::make_unique<orvalis::KP_ResizableCornerComponent> (*this, constrainer);
     corner->resetWidth = defaultWidth;

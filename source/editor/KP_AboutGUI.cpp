@@ -1,6 +1,7 @@
 #include "editor/KP_AboutGUI.h"
 
 #include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelColours.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 #ifndef HOLLOWTIDE_BUILD_ID
@@ -50,7 +51,7 @@ KP_AboutGUI::KP_AboutGUI() : buildTime (juce::Time::getCompilationDate())
     closeButton->setButtonText ("x");
     closeButton->getButtonLookAndFeel().textFont = juce::Font (24.0f);
     closeButton->setClickingTogglesState (false);
-    closeButton->popupEnabled = false;
+    closeButton->hoverHelp.enabled = false;
     closeButton->addListener (this);
     addAndMakeVisible (*closeButton);
 }
@@ -81,7 +82,7 @@ void KP_AboutGUI::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (h - 1, 0));
 
-    g.setColour (juce::Colour (0xff393a3c));
+    g.setColour (panelColours::aboutGround);
     g.fillRoundedRectangle (r, 12.0f);
     g.setColour (juce::Colours::white);
     g.drawRoundedRectangle (r, 12.0f, 3.0f);

@@ -1,5 +1,7 @@
 #include "editor/KP_NewAboutComponent.h"
 
+#include "editor/lookandfeel/PanelColours.h"
+
 namespace orvalis
 {
 
@@ -12,7 +14,7 @@ KP_NewAboutComponent::KP_NewAboutComponent()
 
 void KP_NewAboutComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0x33000000));
+    g.fillAll (panelColours::aboutShade);
 }
 
 void KP_NewAboutComponent::resized()

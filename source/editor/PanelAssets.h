@@ -11,10 +11,6 @@ namespace orvalis::panel
 inline constexpr int designWidth = 1400;
 inline constexpr int designHeight = 1200;
 
-inline const juce::Colour accent { 0xfff0e9de }; // cream
-inline const juce::Colour grey   { 0xff3f3f3f };
-inline const juce::Colour dark   { 0xff171819 };
-
 /** The three embedded typefaces, each created once per process and shared by every editor. */
 juce::Typeface::Ptr regularTypeface();
 juce::Typeface::Ptr boldTypeface();

@@ -8,7 +8,7 @@ TEST_F (EditorTest, AboutBoxTextsAndLayout)
     auto& overlay = window().getAboutOverlay();
     EXPECT_FALSE (overlay.isVisible()) << "a new editor starts with it hidden";
 
-    window().handleLogoMenuItem (4); // "About"
+    window().getLogoMenu().handleMenuItem (4); // "About"
     ASSERT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 0, 1400, 1200));
 
@@ -35,7 +35,7 @@ TEST_F (EditorTest, AboutBoxTextsAndLayout)
 TEST_F (EditorTest, AboutBoxBlocksThePanelAndOnlyItsCloseButtonClosesIt)
 {
     auto& overlay = window().getAboutOverlay();
-    window().handleLogoMenuItem (4);
+    window().getLogoMenu().handleMenuItem (4);
 
     // Every point of the panel, a knob under the dimming included, lands on the overlay.
     auto& knob = control<juce::Slider> ("feedbackSlider");
@@ -54,6 +54,6 @@ TEST_F (EditorTest, AboutBoxBlocksThePanelAndOnlyItsCloseButtonClosesIt)
 
     // Reopening shows the same texts: nothing is rebuilt.
     const auto version = overlay.aboutGUI.versionLabel.getText();
-    window().handleLogoMenuItem (4);
+    window().getLogoMenu().handleMenuItem (4);
     EXPECT_EQ (overlay.aboutGUI.versionLabel.getText(), version);
 }

@@ -44,7 +44,7 @@ TEST_F (EditorTest, OpensAtTheProcessorsSizeAndScalesThePanelAsOnePicture)
     struct Case { int itemId, width, height; };
     for (auto [itemId, width, height] : { Case { 205, 1050, 900 }, Case { 203, 466, 400 }, Case { 204, 700, 600 } })
     {
-        window().handleLogoMenuItem (itemId);
+        window().getLogoMenu().handleMenuItem (itemId);
         EXPECT_EQ (editor->getWidth(), width);
         EXPECT_EQ (editor->getHeight(), height);
         EXPECT_FLOAT_EQ (windowScale (*editor), (float) width / 1400.0f);
@@ -102,7 +102,7 @@ TEST_F (EditorTest, ClosingStoresTheSizeInTheSettingsFileOnlyWhenAskedTo)
         SCOPED_TRACE (saveGuiSize);
         processor->getSettings().guiSizeSaved = saveGuiSize;
         processor->getSettings().saveSettings();
-        window().handleLogoMenuItem (205); // Big
+        window().getLogoMenu().handleMenuItem (205); // Big
         closeEditor();
 
         orvalis::KP_PluginSettings reread ("Hollowtide.ovs");
@@ -111,7 +111,7 @@ TEST_F (EditorTest, ClosingStoresTheSizeInTheSettingsFileOnlyWhenAskedTo)
         EXPECT_EQ (processor->getEditorSize().width, 1050);
 
         openEditor();
-        window().handleLogoMenuItem (204);
+        window().getLogoMenu().handleMenuItem (204);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PanelAssets.h"
+#include "editor/PanelLayout.h"
 
 using namespace editortest;
 using namespace orvalis;
@@ -21,71 +22,65 @@ juce::String boundParameterId (juce::Component& c)
     return {};
 }
 
-struct ControlRow
+/** The parameter each control with a context menu is bound to; the others have none. */
+juce::String expectedParameterId (const juce::String& name)
 {
-    const char* name;
-    juce::Rectangle<int> bounds;
-    const char* parameterId; // "" for controls with no context menu
-};
+    const std::pair<const char*, const char*> bindings[] = {
+        { "blendSlider", "EBLEND" }, { "feedbackSlider", "EFBK" }, { "delaySlider", "ETIME" },
+        { "powerSwitch", "POWER" }, { "boostSwitch", "EBOOST" }, { "modeSwitch", "EMODE" },
+        { "inputGainKnob", "IGAIN" }, { "outputGainKnob", "OGAIN" }, { "mixKnob", "MIX" },
+        { "duckingKnob", "DUCK" }, { "modulationKnob", "EMOD" }, { "spreadKnob", "ESPREAD" },
+    };
+    for (auto [control, id] : bindings)
+        if (name == control)
+            return id;
+    return {};
+}
 
-const ControlRow controlTable[] = {
-    { "Plugin BG",          { 99, 90, 1203, 1020 },  "" },
-    { "logoMenu",           { 20, 16, 206, 60 },     "" },
-    { "presetMenu",         { 475, 6, 450, 54 },     "" },
-    { "prevButton",         { 421, 6, 54, 54 },      "" },
-    { "nextButton",         { 925, 6, 54, 54 },      "" },
-    { "saveButton",         { 979, 6, 54, 54 },      "" },
-    { "delButton",          { 1033, 6, 54, 54 },     "" },
-    { "resetButton",        { 367, 6, 54, 54 },      "" },
-    { "randButton",         { 313, 6, 54, 54 },      "" },
-    { "hqButton",           { 259, 4, 54, 54 },      "" },
-    { "pluginVersion",      { 452, 46, 496, 54 },    "" },
-    { "blendSlider",        { 1083, 222, 184, 183 }, "EBLEND" },
-    { "feedbackSlider",     { 1083, 502, 184, 183 }, "EFBK" },
-    { "delaySlider",        { 1083, 801, 184, 183 }, "ETIME" },
-    { "powerLedAnimation",  { 286, 606, 48, 47 },    "" },
-    { "powerSwitch",        { 247, 841, 108, 100 },  "POWER" },
-    { "boostSwitch",        { 574, 89, 218, 82 },    "EBOOST" },
-    { "modeSwitch",         { 1051, 89, 218, 82 },   "EMODE" },
-    { "inputGainLabel",     { 533, 1120, 111, 24 },  "" },
-    { "inputGainKnob",      { 569, 1150, 34, 34 },   "IGAIN" },
-    { "outputGainLabel",    { 644, 1120, 111, 24 },  "" },
-    { "outputGainKnob",     { 680, 1150, 34, 34 },   "OGAIN" },
-    { "mixLabel",           { 755, 1120, 111, 24 },  "" },
-    { "mixKnob",            { 791, 1150, 34, 34 },   "MIX" },
-    { "duckingLabel",       { 952, 1120, 111, 24 },  "" },
-    { "duckingKnob",        { 988, 1150, 34, 34 },   "DUCK" },
-    { "modulationLabel",    { 1080, 1120, 111, 24 }, "" },
-    { "modulationKnob",     { 1116, 1150, 34, 34 },  "EMOD" },
-    { "spreadLabel",        { 1191, 1120, 111, 24 }, "" },
-    { "spreadKnob",         { 1227, 1150, 34, 34 },  "ESPREAD" },
-    { "delayExtLabel",      { 99, 1120, 111, 24 },   "" },
-    { "delayExtButton",     { 136, 1150, 34, 34 },   "" },
-    { "stereoLabel",        { 240, 1120, 111, 24 },  "" },
-    { "stereoButton",       { 277, 1150, 34, 34 },   "" },
-    { "syncLabel",          { 381, 1120, 111, 24 },  "" },
-    { "syncButton",         { 418, 1150, 34, 34 },   "" },
-};
+/** Visible, and so are all the parts of the panel that hold it. */
+bool visibleOnPanel (juce::Component& panel, juce::Component* c)
+{
+    for (; c != nullptr && c != &panel; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return c == &panel;
+}
+
+juce::Rectangle<int> pictureBounds (panel::Picture picture, int frames = 1)
+{
+    const auto image = panel::getPicture (picture);
+    return { image.getWidth(), image.getHeight() / frames };
+}
 } // namespace
 
-TEST_F (EditorTest, EveryControlSitsWhereTheDesignSurfacePutsItAndIsBoundToItsParameter)
+TEST_F (EditorTest, EveryControlSitsWhereTheLayoutPutsItAndIsBoundToItsParameter)
 {
     EXPECT_EQ (window().getBounds(), juce::Rectangle<int> (0, 0, 1400, 1200));
 
-    for (const auto& row : controlTable)
+    for (const auto& place : panelLayout::places)
     {
-        SCOPED_TRACE (row.name);
-        auto* c = find (window(), row.name);
+        SCOPED_TRACE (place.name);
+        auto* c = find (window(), place.name);
         ASSERT_NE (c, nullptr);
-        EXPECT_EQ (c->getBoundsInParent(), row.bounds);
-        EXPECT_EQ (boundParameterId (*c), juce::String (row.parameterId));
-        EXPECT_TRUE (c->isVisible());
+        // on the panel, whichever of its parts holds the control
+        EXPECT_EQ (window().getLocalArea (c, c->getLocalBounds()), place.box.toRectangle());
+        EXPECT_EQ (boundParameterId (*c), expectedParameterId (place.name));
+        EXPECT_TRUE (visibleOnPanel (window(), c));
+
+        // a click on it reaches it, not the part of the panel that holds it
+        bool clicksOnIt = false, clicksOnChildren = false;
+        c->getInterceptsMouseClicks (clicksOnIt, clicksOnChildren);
+        if (clicksOnIt && juce::String (place.name) != "Plugin BG")
+        {
+            auto* hit = window().getComponentAt (place.box.toRectangle().getCentre());
+            EXPECT_TRUE (hit == c || c->isParentOf (hit)) << (hit != nullptr ? hit->getName() : "nothing");
+        }
     }
 
-    // the logo fills its menu's box: 24 % of the drawing's own size, from (20, 16)
+    // the logo lies in its part and fills its menu's box: 24 % of the drawing's own size
     auto& logo = control<juce::Drawable> ("logo");
-    const auto logoArea = logo.getBoundsInParent();
-    EXPECT_TRUE (juce::Rectangle<int> (15, 10, 225, 70).contains (logoArea)) << logoArea.toString();
+    const auto logoArea = window().getLocalArea (&logo, logo.getLocalBounds());
+    EXPECT_TRUE (panelLayout::logoArea.toRectangle().contains (logoArea)) << logoArea.toString();
     EXPECT_GT (logoArea.getWidth(), 190);
 
     const std::pair<const char*, const char*> captions[] = {
@@ -97,6 +92,84 @@ TEST_F (EditorTest, EveryControlSitsWhereTheDesignSurfacePutsItAndIsBoundToItsPa
         EXPECT_EQ (control<juce::Label> (name).getText(), juce::String (text)) << name;
 
     EXPECT_TRUE (control<juce::Label> ("pluginVersion").getText().endsWith (" - v1.1.1"));
+}
+
+TEST_F (EditorTest, TheLayoutFitsTheArtworkAndNoTwoControlsOverlap)
+{
+    using namespace panelLayout;
+    const auto surface = juce::Rectangle<int> (0, 0, surfaceWidth, surfaceHeight);
+
+    // the pictures are drawn 1:1 (the footswitch a pixel smaller): the faceplate centred,
+    // the large knobs at one frame of the strip, the LED at one frame of its strip, the
+    // switches at their pictures' size
+    EXPECT_EQ (faceplate.toRectangle().getCentre(), surface.getCentre());
+    const std::pair<Box, juce::Rectangle<int>> pictures[] = {
+        { faceplate, pictureBounds (panel::Picture::faceplate) },
+        { blendSlider, pictureBounds (panel::Picture::knobStrip, FilmStripKnob::numFrames) },
+        { feedbackSlider, pictureBounds (panel::Picture::knobStrip, FilmStripKnob::numFrames) },
+        { delaySlider, pictureBounds (panel::Picture::knobStrip, FilmStripKnob::numFrames) },
+        { powerLedAnimation, pictureBounds (panel::Picture::ledStrip, 2) },
+        { powerSwitch, pictureBounds (panel::Picture::footswitchOff) },
+        { boostSwitch, pictureBounds (panel::Picture::boostOff) },
+        { modeSwitch, pictureBounds (panel::Picture::modeOff) },
+    };
+    for (const auto& [box, picture] : pictures)
+    {
+        EXPECT_NEAR (box.width, picture.getWidth(), 1) << box.toRectangle().toString();
+        EXPECT_NEAR (box.height, picture.getHeight(), 1) << box.toRectangle().toString();
+    }
+
+    // The faceplate and the version line take no clicks; everything else that does lies
+    // on the surface and apart from the rest.
+    std::vector<Place> clickable;
+    for (const auto& place : places)
+    {
+        EXPECT_TRUE (surface.contains (place.box.toRectangle())) << place.name;
+        if (juce::String (place.name) != "Plugin BG" && juce::String (place.name) != "pluginVersion")
+            clickable.push_back (place);
+    }
+    for (size_t i = 0; i < clickable.size(); ++i)
+        for (size_t j = i + 1; j < clickable.size(); ++j)
+            EXPECT_FALSE (clickable[i].box.toRectangle().intersects (clickable[j].box.toRectangle()))
+                << clickable[i].name << " and " << clickable[j].name;
+
+    // The preset bar: squares of the menu's height in one row around the centred menu,
+    // all inside the bar's part.
+    EXPECT_EQ (presetMenu.toRectangle().getCentreX(), surfaceWidth / 2);
+    const Box row[] = { hqButton, randButton, resetButton, prevButton, presetMenu, nextButton, saveButton, delButton };
+    for (size_t i = 0; i < std::size (row); ++i)
+    {
+        EXPECT_TRUE (presetBar.toRectangle().contains (row[i].toRectangle())) << (int) i;
+        if (i + 1 < std::size (row))
+        {
+            EXPECT_EQ (row[i].getRight(), row[i + 1].x) << (int) i;
+        }
+        if (row[i].x != presetMenu.x)
+        {
+            EXPECT_EQ (row[i].width, row[i].height) << (int) i;
+        }
+    }
+    EXPECT_TRUE (logoArea.toRectangle().contains (logoMenu.toRectangle()));
+
+    // The bottom strip, under the faceplate and within its width: each control a few
+    // pixels under its caption and centred on it within 2 pixels.
+    const std::pair<int, Box> strip[] = {
+        { inputGainX, stripKnob (inputGainX) }, { outputGainX, stripKnob (outputGainX) },
+        { mixX, stripKnob (mixX) }, { duckingX, stripKnob (duckingX) },
+        { modulationX, stripKnob (modulationX) }, { spreadX, stripKnob (spreadX) },
+        { delayExtX, stripToggle (delayExtX) }, { stereoX, stripToggle (stereoX) }, { syncX, stripToggle (syncX) },
+    };
+    for (const auto& [labelX, controlBox] : strip)
+    {
+        SCOPED_TRACE (labelX);
+        const auto label = stripLabel (labelX);
+        EXPECT_GE (label.y, faceplate.getBottom());
+        EXPECT_GE (label.x, faceplate.x);
+        EXPECT_LE (label.getRight(), faceplate.getRight());
+        EXPECT_NEAR (controlBox.toRectangle().getCentreX(), label.toRectangle().getCentreX(), 2);
+        EXPECT_GT (controlBox.y, label.getBottom());
+        EXPECT_LE (controlBox.y, label.getBottom() + 8);
+    }
 }
 
 TEST_F (EditorTest, DraggingAKnobDrivesItsParameterInsideOneGesture)
@@ -212,8 +285,8 @@ TEST_F (EditorTest, HostAutomationReachesEveryControlAtTheNextTickWithoutEchoing
     EXPECT_TRUE (control<juce::Button> ("hqButton").getToggleState());
     EXPECT_TRUE (control<juce::Button> ("syncButton").getToggleState());
     EXPECT_FALSE (control<juce::Button> ("stereoButton").getToggleState());
-    EXPECT_EQ (control<KP_ImageButton> ("modeSwitch").popupText, "Chorus");
-    EXPECT_EQ (control<KP_ImageButton> ("powerSwitch").popupText, "Off");
+    EXPECT_EQ (control<KP_ImageButton> ("modeSwitch").hoverHelp.text, "Chorus");
+    EXPECT_EQ (control<KP_ImageButton> ("powerSwitch").hoverHelp.text, "Off");
 
     parameter ("POWER").setValueNotifyingHost (1.0f);
     editor->refreshFromProcessor();
@@ -324,7 +397,7 @@ TEST_F (EditorTest, PresetBarStepsWrapAtBothEnds)
         { 3, 5, false, 2 }, { 0, 5, false, 4 }, { 9, 5, false, 0 }, { 0, 0, false, -1 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (KP_Plugin_Window::steppedPresetIndex (c.current, c.count, c.forward), c.expected)
+        EXPECT_EQ (KP_PresetBar::steppedPresetIndex (c.current, c.count, c.forward), c.expected)
             << c.current << " of " << c.count << (c.forward ? " next" : " previous");
 }
 
@@ -349,7 +422,11 @@ TEST_F (EditorTest, HoverBubblesShowValueAboveSwitchesAndHelpBelowPresetButtons)
     runMessageLoop (650);
     ASSERT_NE (previous.getPopup(), nullptr);
     EXPECT_EQ (previous.getPopup()->getText(), "Previous Preset");
-    EXPECT_GT (previous.getPopup()->getBounds().getCentreY(), previous.getBottom());
+    // every bubble of the panel in the same colours, whoever shows it
+    for (int colourId : { (int) juce::BubbleComponent::backgroundColourId, (int) juce::BubbleComponent::outlineColourId,
+                          (int) juce::TooltipWindow::textColourId })
+        EXPECT_EQ (previous.getPopup()->findColour (colourId), window().getPanelLookAndFeel().findColour (colourId));
+    EXPECT_GT (previous.getPopup()->getBounds().getCentreY(), window().getLocalArea (&previous, previous.getLocalBounds()).getBottom());
     previous.mouseExit (mouseEventAt (previous, { -5.0f, -5.0f }, {}, { 5.0f, 5.0f }));
     EXPECT_EQ (previous.getPopup(), nullptr);
 

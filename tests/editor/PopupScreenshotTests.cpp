@@ -58,7 +58,7 @@ protected:
 TEST_F (PopupScreenshotTest, PresetMenuOpen)
 {
     open();
-    editor->getWindow().getPresetMenu().showPopup();
+    editor->getWindow().getPresetBar().getPresetMenu().showPopup();
     runMessageLoop (200);
 
     auto* popup = findOpenMenu (*editor);
@@ -82,7 +82,7 @@ TEST_F (PopupScreenshotTest, ALargeKnobsMenuOpen)
 TEST_F (PopupScreenshotTest, SettingsWindow)
 {
     open();
-    editor->getWindow().handleLogoMenuItem (5); // "Settings"
+    editor->getWindow().getLogoMenu().handleMenuItem (5); // "Settings"
     runMessageLoop (100);
     auto& settingsWindow = editor->getWindow().getSettingsWindow();
     auto& window = settingsWindow.window;
@@ -101,7 +101,7 @@ TEST_F (PopupScreenshotTest, SettingsWindow)
 TEST_F (PopupScreenshotTest, AboutBox)
 {
     open();
-    editor->getWindow().handleLogoMenuItem (4); // "About"
+    editor->getWindow().getLogoMenu().handleMenuItem (4); // "About"
     runMessageLoop (60);
 
     // The build id and the year change with every commit and every new year; the picture

@@ -74,7 +74,8 @@ protected:
     }
 
     orvalis::KP_Plugin_Window& window() { return editor->getWindow(); }
-    orvalis::KP_PresetMenu& menu() { return window().getPresetMenu(); }
+    orvalis::KP_PresetBar& bar() { return window().getPresetBar(); }
+    orvalis::KP_PresetMenu& menu() { return bar().getPresetMenu(); }
     float feedback() { return processor->getParameterByID ("EFBK")->getValue(); }
 
     std::vector<MenuEntry> popupEntries()
@@ -86,9 +87,9 @@ protected:
 
     void click (const juce::String& buttonName)
     {
-        auto* button = find<juce::Button> (window(), buttonName);
+        auto* button = find<juce::Button> (bar(), buttonName);
         ASSERT_NE (button, nullptr) << buttonName;
-        window().buttonClicked (button);
+        bar().buttonClicked (button);
         runMessageLoop (60);
     }
 };
@@ -136,7 +137,7 @@ TEST_F (PresetBarTest, ChoosingModifyingAndChoosingAgain)
     EXPECT_EQ (menu().getText(), "01 Warm");
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
     EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
-    EXPECT_EQ (window().loadedPresetName, "01 Warm");
+    EXPECT_EQ (bar().loadedPresetName, "01 Warm");
 
     // A knob move marks the preset; choosing it again shows the plain name and loads nothing.
     processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.9f);
@@ -151,7 +152,7 @@ TEST_F (PresetBarTest, ChoosingModifyingAndChoosingAgain)
     EXPECT_TRUE (processor->getSettings().presetModified) << "choosing a preset does not clear the flag";
 
     // Reset asks (the dialog is the panel's); on OK the file is loaded again and the mark goes.
-    window().hooks.reloadPreset();
+    bar().reloadPreset();
     runMessageLoop (80);
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
     EXPECT_FALSE (processor->getSettings().presetModified);
@@ -175,13 +176,13 @@ TEST_F (PresetBarTest, PreviousAndNextWrapAround)
 
 TEST_F (PresetBarTest, SaveWritesTheFileAndSelectsIt)
 {
-    EXPECT_EQ (window().getPresetLibrary().getSaveDialogStartFile(),
+    EXPECT_EQ (bar().getPresetLibrary().getSaveDialogStartFile(),
                home.presetsFolder().getChildFile ("User/00 - INIT.ovp"));
 
     processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.45f);
     window().markPresetModified();
     const auto file = home.presetsFolder().getChildFile ("User/My Sound.ovp");
-    window().saveChosenPreset (file);
+    bar().saveChosenPreset (file);
     runMessageLoop (80);
 
     ASSERT_TRUE (file.existsAsFile());
@@ -200,7 +201,7 @@ TEST_F (PresetBarTest, DeleteSelectsThePresetBeforeAndRefusesTheInitRule)
     menu().popupResult (3); // Mine
     runMessageLoop (80);
     const auto mine = menu().list.getFile (2);
-    window().deleteConfirmedPreset (mine);
+    bar().deleteConfirmedPreset (mine);
     runMessageLoop (80);
     EXPECT_FALSE (mine.exists());
     EXPECT_EQ (menu().getText(), "01 Warm");
@@ -208,7 +209,7 @@ TEST_F (PresetBarTest, DeleteSelectsThePresetBeforeAndRefusesTheInitRule)
 
     const auto forbidden = writePreset ("Factory/00. INIT.ovp", 0.2f);
     EXPECT_TRUE (orvalis::KP_PresetLibrary::isDeletionForbidden (forbidden));
-    window().deleteConfirmedPreset (forbidden);
+    bar().deleteConfirmedPreset (forbidden);
     EXPECT_TRUE (forbidden.existsAsFile());
 }
 
@@ -246,7 +247,7 @@ TEST_F (PresetBarTest, AFailedSaveIsToldAndTheSoundStays)
     runMessageLoop (80);
     ASSERT_EQ (menu().getText(), "Mine*");
 
-    window().saveChosenPreset (locked.getChildFile ("Saved.ovp"));
+    bar().saveChosenPreset (locked.getChildFile ("Saved.ovp"));
     runMessageLoop (120);
 
     auto* box = findMessageBox();
@@ -274,9 +275,9 @@ TEST_F (PresetBarTest, AnEditedFactoryPresetSavedUnderItsNameIsTheOneResetAndDel
     window().markPresetModified();
 
     // Saved under the name the dialog offers: a copy in User.
-    const auto copy = window().getPresetLibrary().getSaveDialogStartFile();
+    const auto copy = bar().getPresetLibrary().getSaveDialogStartFile();
     ASSERT_EQ (copy, home.presetsFolder().getChildFile ("User/01 Warm.ovp"));
-    window().saveChosenPreset (copy);
+    bar().saveChosenPreset (copy);
     runMessageLoop (80);
     EXPECT_EQ (menu().getText(), "01 Warm");
     EXPECT_EQ (findMessageBox(), nullptr);
@@ -284,7 +285,7 @@ TEST_F (PresetBarTest, AnEditedFactoryPresetSavedUnderItsNameIsTheOneResetAndDel
     // Reset reloads the copy, not the factory file.
     processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.1f);
     window().markPresetModified();
-    window().hooks.reloadPreset();
+    bar().reloadPreset();
     runMessageLoop (80);
     EXPECT_FLOAT_EQ (feedback(), 0.45f);
 
@@ -333,7 +334,7 @@ TEST_F (PresetBarTest, ANameWithoutTheExtensionGetsItAndNeverReplacesAFileUnaske
     window().markPresetModified();
 
     // "Mine" typed where Mine.ovp exists: asked first; Cancel keeps the file.
-    window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine"));
+    bar().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine"));
     runMessageLoop (80);
     auto* box = findMessageBox();
     ASSERT_NE (box, nullptr);
@@ -344,7 +345,7 @@ TEST_F (PresetBarTest, ANameWithoutTheExtensionGetsItAndNeverReplacesAFileUnaske
     EXPECT_FALSE (home.presetsFolder().getChildFile ("User/Mine").exists());
 
     // Asked again, and OK: replaced, listed and shown; the sound stays.
-    window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine"));
+    bar().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine"));
     runMessageLoop (80);
     EXPECT_TRUE (answerMessageBox ("OK"));
     EXPECT_FLOAT_EQ ((float) juce::parseXML (mine)->getDoubleAttribute ("Feedback"), 0.8f);
@@ -352,7 +353,7 @@ TEST_F (PresetBarTest, ANameWithoutTheExtensionGetsItAndNeverReplacesAFileUnaske
     EXPECT_FLOAT_EQ (feedback(), 0.8f);
 
     // A new name without the extension is saved with it.
-    window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Fresh"));
+    bar().saveChosenPreset (home.presetsFolder().getChildFile ("User/Fresh"));
     runMessageLoop (80);
     EXPECT_EQ (findMessageBox(), nullptr);
     EXPECT_TRUE (home.presetsFolder().getChildFile ("User/Fresh.ovp").existsAsFile());
@@ -376,7 +377,7 @@ TEST_F (PresetBarTest, QuestionsAndProblemsOpenAtTheEditorsScaleNotThePanels)
     const Case cases[] = {
         { "Reset", [this] { click ("resetButton"); }, "Reset Preset" },
         { "Delete", [this] { click ("delButton"); }, "Delete preset" },
-        { "Save over a file", [this] { window().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine")); },
+        { "Save over a file", [this] { bar().saveChosenPreset (home.presetsFolder().getChildFile ("User/Mine")); },
           "Save Preset" },
         { "Delete the init preset", [this] {
               writePreset ("Factory/00. INIT.ovp", 0.2f);
@@ -404,7 +405,7 @@ TEST_F (EditorTest, WithNoPresetChosenTheBoxReadsDefaultAndDefaultStarAfterAnEdi
 {
     editor->setSize (700, 600);
     runMessageLoop (60);
-    auto& box = window().getPresetMenu();
+    auto& box = window().getPresetBar().getPresetMenu();
     ASSERT_EQ (box.getText(), "") << "the presets folder is empty";
     ASSERT_EQ (box.getTextWhenNothingSelected(), "Default");
 

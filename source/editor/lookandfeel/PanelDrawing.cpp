@@ -1,11 +1,17 @@
 #include "editor/lookandfeel/PanelDrawing.h"
 
 #include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelColours.h"
 
-namespace orvalis::panelDrawing
+namespace orvalis
 {
 
-void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+PanelPopupLookAndFeel::PanelPopupLookAndFeel()
+{
+    panelColours::applyPopupColours (*this);
+}
+
+void PanelPopupLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
     juce::Path box;
     box.addRoundedRectangle (1.0f, 1.0f, (float) width - 2.0f, (float) height - 2.0f, 6.0f);
@@ -15,7 +21,10 @@ void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::T
     g.strokePath (box, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void drawBubble (juce::LookAndFeel&, juce::Graphics& g, juce::BubbleComponent& bubble, juce::Rectangle<float> body)
+void PanelPopupLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
+
+void PanelPopupLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
+                                        const juce::Point<float>&, const juce::Rectangle<float>& body)
 {
     juce::Path box;
     box.addRoundedRectangle (body, 6.0f);
@@ -25,46 +34,47 @@ void drawBubble (juce::LookAndFeel&, juce::Graphics& g, juce::BubbleComponent& b
     g.strokePath (box, juce::PathStrokeType (2.0f));
 }
 
-void drawPopupMenuBackground (juce::LookAndFeel& lf, juce::Graphics& g, int width, int height)
+void PanelPopupLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setColour (lf.findColour (juce::PopupMenu::backgroundColourId));
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
     g.fillRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 8.0f);
 }
 
-void drawPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics& g, const juce::Rectangle<int>& area,
-                        bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                        bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
-                        const juce::Drawable* icon, const juce::Colour* textColourToUse)
+void PanelPopupLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                               bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                               bool hasSubMenu, const juce::String& text,
+                                               const juce::String& shortcutKeyText,
+                                               const juce::Drawable* icon, const juce::Colour* textColourToUse)
 {
     if (isSeparator)
     {
         auto r = area.withTrimmedLeft (5).withTrimmedRight (5);
         r.setWidth (juce::jmax (0, r.getWidth()));
         const int y = r.getY() + juce::jmin (r.getHeight(), r.getHeight() / 2 - 1);
-        g.setColour (juce::Colour (0x33000000));
+        g.setColour (panelColours::menuSeparatorShade);
         g.fillRect (r.getX(), y, r.getWidth(), 1);
-        g.setColour (juce::Colour (0x66ffffff));
+        g.setColour (panelColours::menuSeparatorLight);
         g.fillRect (r.getX(), y + 1, r.getWidth(), 1);
         return;
     }
 
     auto textColour = textColourToUse != nullptr ? *textColourToUse
-                                                 : lf.findColour (juce::PopupMenu::textColourId);
+                                                 : findColour (juce::PopupMenu::textColourId);
     auto r = area.reduced (2);
     r.setSize (juce::jmax (0, r.getWidth()), juce::jmax (0, r.getHeight()));
 
     if (isHighlighted)
     {
-        g.setColour (lf.findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
         g.fillRoundedRectangle ((float) r.getX() + 4.0f, (float) r.getY() + 2.0f,
                                 (float) juce::jmax (0, r.getWidth() - 8),
                                 (float) juce::jmax (0, r.getHeight() - 4), 8.0f);
-        textColour = lf.findColour (juce::PopupMenu::highlightedTextColourId);
+        textColour = findColour (juce::PopupMenu::highlightedTextColourId);
     }
 
     g.setColour (textColour.withMultipliedAlpha (isActive ? 1.0f : 0.3f));
 
-    auto font = lf.getPopupMenuFont();
+    auto font = getPopupMenuFont();
     const auto maxFontHeight = (float) area.getHeight() / 1.3f;
     if (font.getHeight() > maxFontHeight)
         font.setHeight (maxFontHeight);
@@ -110,18 +120,34 @@ void drawPopupMenuItem (juce::LookAndFeel& lf, juce::Graphics& g, const juce::Re
     }
 }
 
-juce::Font getPopupMenuFont()
+juce::Font PanelPopupLookAndFeel::getPopupMenuFont()
 {
     return juce::Font (34.0f, juce::Font::plain);
 }
 
-juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+juce::Component* PanelPopupLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
+    // Menus open inside the panel rather than as windows of their own, so they scale
+    // with it and stay inside the host's window.
     if (auto* target = options.getTargetComponent())
+    {
+        if (auto* area = target->findParentComponentOfClass<MenuArea>())
+            return dynamic_cast<juce::Component*> (area);
         if (auto* parent = target->getParentComponent())
             return parent;
+    }
 
     return options.getParentComponent();
 }
 
-} // namespace orvalis::panelDrawing
+juce::Font PanelPopupLookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    return panel::boldFont (24.0f);
+}
+
+int PanelPopupLookAndFeel::getSliderPopupPlacement (juce::Slider&)
+{
+    return juce::BubbleComponent::above;
+}
+
+} // namespace orvalis

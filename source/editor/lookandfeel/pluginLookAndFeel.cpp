@@ -1,61 +1,10 @@
 #include "editor/lookandfeel/pluginLookAndFeel.h"
 
 #include "editor/PanelAssets.h"
-#include "editor/lookandfeel/PanelDrawing.h"
+#include "editor/lookandfeel/PanelColours.h"
 
 namespace orvalis
 {
-
-pluginLookAndFeel::pluginLookAndFeel()
-{
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xffe8e0cb));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xe62b302c));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xe62b302c));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffe8e0cb));
-    setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd525251d));
-    setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd5eeece7));
-    setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd5eeece7));
-    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffdedddd));
-    setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff313030));
-    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffdedddd));
-}
-
-void pluginLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
-{
-    panelDrawing::fillTextEditorBackground (g, width, height, editor);
-}
-
-void pluginLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
-
-void pluginLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
-                                    const juce::Point<float>&, const juce::Rectangle<float>& body)
-{
-    panelDrawing::drawBubble (*this, g, bubble, body);
-}
-
-void pluginLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    panelDrawing::drawPopupMenuBackground (*this, g, width, height);
-}
-
-void pluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                           bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
-                                           const juce::Drawable* icon, const juce::Colour* textColour)
-{
-    panelDrawing::drawPopupMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked,
-                                     hasSubMenu, text, shortcutKeyText, icon, textColour);
-}
-
-juce::Font pluginLookAndFeel::getPopupMenuFont()
-{
-    return panelDrawing::getPopupMenuFont();
-}
-
-juce::Component* pluginLookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
-{
-    return panelDrawing::getParentComponentForMenuOptions (options);
-}
 
 void pluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
                                       juce::ComboBox& box)
@@ -128,16 +77,6 @@ juce::Font pluginLookAndFeel::getLabelFont (juce::Label& label)
     return panel::boldFont (20.0f);
 }
 
-juce::Font pluginLookAndFeel::getSliderPopupFont (juce::Slider&)
-{
-    return panel::boldFont (24.0f);
-}
-
-int pluginLookAndFeel::getSliderPopupPlacement (juce::Slider&)
-{
-    return juce::BubbleComponent::above;
-}
-
 void pluginLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool)
 {
     const auto fw = (float) w, fh = (float) h;
@@ -145,9 +84,9 @@ void pluginLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool
 
     for (auto i : { 0.0f, 0.3f, 0.6f, 0.9f })
     {
-        g.setColour (lightColour);
+        g.setColour (panelColours::resizerLight);
         g.drawLine (fw * i, fh + 1.0f, fw + 1.0f, fh * i, thickness);
-        g.setColour (darkColour);
+        g.setColour (panelColours::resizerDark);
         g.drawLine (fw * i + thickness, fh + 1.0f, fw + 1.0f, fh * i + thickness, thickness);
     }
 }

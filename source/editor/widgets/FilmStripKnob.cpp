@@ -4,19 +4,13 @@ namespace orvalis
 {
 
 FilmStripKnob::FilmStripKnob (const juce::Image& strip, juce::AudioProcessorParameter& p)
-    : parameter (dynamic_cast<KP_FloatParameterBase&> (p)),
-      filmStrip (strip)
+    : KP_Knob (p), filmStrip (strip)
 {
     if (filmStrip.isValid())
     {
         frameWidth = filmStrip.getWidth();
         frameHeight = filmStrip.getHeight() / numFrames;
     }
-
-    contextMenu = std::make_unique<KP_ControlContextualMenu> (parameter);
-    addAndMakeVisible (*contextMenu);
-    setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 FilmStripKnob::~FilmStripKnob()
@@ -61,8 +55,7 @@ void FilmStripKnob::refreshPopup()
 
 void FilmStripKnob::showPopup()
 {
-    const bool editing = valueEditor != nullptr && valueEditor->isVisible();
-    if (popup == nullptr || isTimerRunning() || editing)
+    if (popup == nullptr || isTimerRunning() || isEditingValue())
         return;
 
     refreshPopup();
@@ -74,72 +67,54 @@ void FilmStripKnob::showPopup()
 void FilmStripKnob::timerCallback()
 {
     refreshPopup();
-    if (valueEditor != nullptr && valueEditor->isVisible())
+    if (isEditingValue())
         valueEditor->setVisible (false);
 }
 
 void FilmStripKnob::mouseEnter (const juce::MouseEvent& e)
 {
-    mouseOver = true;
     showPopup();
-    juce::Slider::mouseEnter (e);
+    KP_Knob::mouseEnter (e);
 }
 
 void FilmStripKnob::mouseExit (const juce::MouseEvent& e)
 {
-    mouseOver = false;
     if (popup != nullptr)
         popup->setVisible (false);
     stopTimer();
-    juce::Slider::mouseExit (e);
+    KP_Knob::mouseExit (e);
+}
+
+void FilmStripKnob::contextMenuOpening()
+{
+    if (popup != nullptr)
+        popup->setVisible (false);
 }
 
 void FilmStripKnob::mouseDown (const juce::MouseEvent& e)
 {
-    if (isMenuClick (e.mods) && contextMenuEnabled)
-    {
-        if (popup != nullptr)
-            popup->setVisible (false);
-        contextMenu->showContextMenu();
-        return;
-    }
-
-    if (e.mods.isLeftButtonDown())
+    if (e.mods.isLeftButtonDown() && ! opensContextMenu (e.mods))
         showPopup();
 
-    drag.begin (e);
-    juce::Slider::mouseDown (e);
+    KP_Knob::mouseDown (e);
 }
 
 void FilmStripKnob::mouseDrag (const juce::MouseEvent& e)
 {
     showPopup();
-    // The framework's gesture runs from mouseDown to mouseUp; the turning is ours.
-    if (isEnabled() && drag.isActive())
-        setValue (drag.valueAfter (*this, e), juce::sendNotificationSync);
+    KP_Knob::mouseDrag (e);
 }
 
 void FilmStripKnob::mouseUp (const juce::MouseEvent& e)
 {
-    drag.end();
-    const bool editing = valueEditor != nullptr && valueEditor->isVisible();
-    if (! isTimerRunning() && ! editing)
+    if (! isTimerRunning() && ! isEditingValue())
         startTimer (300);
 
-    juce::Slider::mouseUp (e);
+    KP_Knob::mouseUp (e);
 }
 
-void FilmStripKnob::mouseDoubleClick (const juce::MouseEvent& e)
+void FilmStripKnob::shiftDoubleClicked()
 {
-    if (! isEnabled())
-        return;
-
-    if (! e.mods.isShiftDown())
-    {
-        juce::Slider::mouseDoubleClick (e);
-        return;
-    }
-
     if (popup != nullptr)
         popup->setVisible (false);
     stopTimer();
@@ -149,20 +124,7 @@ void FilmStripKnob::mouseDoubleClick (const juce::MouseEvent& e)
 void FilmStripKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     showPopup();
-    juce::Slider::mouseWheelMove (e, KnobDrag::wheelFor (e, wheel));
-}
-
-double FilmStripKnob::getValueFromText (const juce::String& text)
-{
-    return (double) parameter.getValueForText (text);
-}
-
-juce::String FilmStripKnob::getTextFromValue (double v)
-{
-    if (getNumDecimalPlacesToDisplay() > 0)
-        return parameter.getText ((float) v, 2);
-
-    return juce::String (juce::roundToInt (v)) + getTextValueSuffix();
+    KP_Knob::mouseWheelMove (e, wheel);
 }
 
 void FilmStripKnob::showValueEditor()

@@ -1,25 +1,15 @@
 #include "editor/widgets/KP_ColorKnob.h"
 
-#include "editor/lookandfeel/PanelDrawing.h"
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelColours.h"
 
 namespace orvalis
 {
 
 KP_ColorKnob::KP_ColorKnobLAF::KP_ColorKnobLAF()
 {
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xffe8e0cb));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xf22b302c));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xf22b302c));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffe8e0cb));
-    setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd525251d));
-    setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd5eeece7));
-    setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd5eeece7));
-    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffdedddd));
-    setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff313030));
-    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffdedddd));
+    // the knob's own colours are set on the knob; these are what it has without them
     setColour (juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
-    setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff0000ff));
+    setColour (juce::Slider::rotarySliderFillColourId, panelColours::accent);
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
 }
 
@@ -75,70 +65,17 @@ void KP_ColorKnob::KP_ColorKnobLAF::drawRotarySlider (juce::Graphics& g, int x, 
     juce::Path pointer;
     pointer.addRectangle (-t * 0.5f, -radius, t, radius);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
-    g.setColour (fill.withAlpha ((juce::uint8) 0xe6));
+    g.setColour (fill.withAlpha (panelColours::knobPointerAlpha));
     g.fillPath (pointer);
-}
-
-void KP_ColorKnob::KP_ColorKnobLAF::fillTextEditorBackground (juce::Graphics& g, int w, int h, juce::TextEditor& e)
-{
-    panelDrawing::fillTextEditorBackground (g, w, h, e);
-}
-
-void KP_ColorKnob::KP_ColorKnobLAF::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
-
-void KP_ColorKnob::KP_ColorKnobLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
-                                                const juce::Point<float>&, const juce::Rectangle<float>& body)
-{
-    panelDrawing::drawBubble (*this, g, bubble, body);
-}
-
-void KP_ColorKnob::KP_ColorKnobLAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    panelDrawing::drawPopupMenuBackground (*this, g, width, height);
-}
-
-void KP_ColorKnob::KP_ColorKnobLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                       bool isSeparator, bool isActive, bool isHighlighted,
-                                                       bool isTicked, bool hasSubMenu, const juce::String& text,
-                                                       const juce::String& shortcutKeyText,
-                                                       const juce::Drawable* icon, const juce::Colour* textColour)
-{
-    panelDrawing::drawPopupMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked,
-                                     hasSubMenu, text, shortcutKeyText, icon, textColour);
-}
-
-juce::Font KP_ColorKnob::KP_ColorKnobLAF::getPopupMenuFont()
-{
-    return panelDrawing::getPopupMenuFont();
-}
-
-juce::Component* KP_ColorKnob::KP_ColorKnobLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& o)
-{
-    return panelDrawing::getParentComponentForMenuOptions (o);
-}
-
-juce::Font KP_ColorKnob::KP_ColorKnobLAF::getSliderPopupFont (juce::Slider&)
-{
-    return panel::boldFont (24.0f);
-}
-
-int KP_ColorKnob::KP_ColorKnobLAF::getSliderPopupPlacement (juce::Slider&)
-{
-    return juce::BubbleComponent::above;
 }
 
 //==============================================================================
 KP_ColorKnob::KP_ColorKnob (juce::Colour backgroundColour, juce::Colour fillColour, juce::AudioProcessorParameter& p)
-    : parameter (dynamic_cast<KP_FloatParameterBase&> (p))
+    : KP_Knob (p)
 {
     setLookAndFeel (&lookAndFeel);
     setColour (juce::Slider::backgroundColourId, backgroundColour);
     setColour (juce::Slider::rotarySliderFillColourId, fillColour);
-
-    contextMenu = std::make_unique<KP_ControlContextualMenu> (parameter);
-    addAndMakeVisible (*contextMenu);
-    setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 KP_ColorKnob::~KP_ColorKnob()
@@ -154,7 +91,7 @@ void KP_ColorKnob::mouseEnter (const juce::MouseEvent& e)
         hover = true;
         startTimer (300);
     }
-    juce::Slider::mouseEnter (e);
+    KP_Knob::mouseEnter (e);
 }
 
 void KP_ColorKnob::mouseExit (const juce::MouseEvent& e)
@@ -164,57 +101,7 @@ void KP_ColorKnob::mouseExit (const juce::MouseEvent& e)
         hover = false;
         showValue = false;
     }
-    juce::Slider::mouseExit (e);
-}
-
-void KP_ColorKnob::mouseDown (const juce::MouseEvent& e)
-{
-    // Only the right button opens the menu here: Ctrl-drag, like Shift-drag, is the
-    // fine adjustment on these small knobs.
-    if (e.mods.isRightButtonDown() && contextMenuEnabled)
-    {
-        contextMenu->showContextMenu();
-        return;
-    }
-    drag.begin (e);
-    juce::Slider::mouseDown (e);
-}
-
-void KP_ColorKnob::mouseDrag (const juce::MouseEvent& e)
-{
-    // The framework's gesture runs from mouseDown to mouseUp; the turning is ours.
-    if (isEnabled() && drag.isActive())
-        setValue (drag.valueAfter (*this, e), juce::sendNotificationSync);
-}
-
-void KP_ColorKnob::mouseUp (const juce::MouseEvent& e)
-{
-    drag.end();
-    juce::Slider::mouseUp (e);
-}
-
-void KP_ColorKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    juce::Slider::mouseWheelMove (e, KnobDrag::wheelFor (e, wheel));
-}
-
-void KP_ColorKnob::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    if (isEnabled() && ! e.mods.isShiftDown())
-        juce::Slider::mouseDoubleClick (e);
-}
-
-double KP_ColorKnob::getValueFromText (const juce::String& text)
-{
-    return (double) parameter.getValueForText (text);
-}
-
-juce::String KP_ColorKnob::getTextFromValue (double v)
-{
-    if (getNumDecimalPlacesToDisplay() > 0)
-        return parameter.getText ((float) v, 2);
-
-    return juce::String (juce::roundToInt (v)) + getTextValueSuffix();
+    KP_Knob::mouseExit (e);
 }
 
 void KP_ColorKnob::timerCallback()

@@ -19,36 +19,27 @@ KP_ImageButton::KP_ImageButton (juce::AudioProcessorParameter* p)
     }
 }
 
-KP_ImageButton::~KP_ImageButton()
-{
-    stopTimer();
-    popup = nullptr;
-}
+KP_ImageButton::~KP_ImageButton() = default;
 
 void KP_ImageButton::mouseEnter (const juce::MouseEvent& e)
 {
-    if (popupEnabled)
-        startTimer (500);
+    if (hoverHelp.enabled)
+        hoverHelp.mouseEntered();
     else
         juce::ImageButton::mouseEnter (e);
 }
 
 void KP_ImageButton::mouseExit (const juce::MouseEvent& e)
 {
-    if (popupEnabled)
-    {
-        popup = nullptr;
-        stopTimer();
-    }
+    hoverHelp.mouseExited();
     juce::ImageButton::mouseExit (e);
 }
 
 void KP_ImageButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (isMenuClick (e.mods) && contextMenuEnabled && contextMenu != nullptr)
+    if (opensContextMenu (e.mods))
     {
-        if (popup != nullptr)
-            popup->setVisible (false);
+        hoverHelp.hide();
         contextMenu->showContextMenu();
         return;
     }
@@ -57,39 +48,15 @@ void KP_ImageButton::mouseDown (const juce::MouseEvent& e)
 
 void KP_ImageButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (isMenuClick (e.mods) && contextMenuEnabled && contextMenu != nullptr)
+    if (opensContextMenu (e.mods))
     {
-        if (popup != nullptr)
-            popup->setVisible (false);
+        hoverHelp.hide();
         return;
     }
 
-    if (popup != nullptr)
-        startTimer (100);
-
+    // the value may have changed with the click
+    hoverHelp.refreshSoon();
     juce::ImageButton::mouseUp (e);
-}
-
-void KP_ImageButton::timerCallback()
-{
-    if (popupEnabled)
-    {
-        popup = std::make_unique<KP_PopupBubble> (*this, popupFont, juce::BubbleComponent::above);
-        if (popupParent != nullptr)
-            popupParent->addChildComponent (*popup);
-        else
-            popup->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
-        popup->setVisible (true);
-    }
-
-    if (popup != nullptr)
-    {
-        popup->setText (popupText);
-        popup->pointAtOwner();
-        popup->repaint();
-    }
-
-    stopTimer();
 }
 
 } // namespace orvalis

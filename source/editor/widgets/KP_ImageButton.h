@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contextmenu/KP_ControlContextualMenu.h"
-#include "editor/widgets/KP_PopupBubble.h"
+#include "editor/widgets/KP_HoverHelp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,27 +11,22 @@ namespace orvalis
 {
 
 /** A photographed switch: the off picture, or the on picture while held down or toggled
-    on. Resting the mouse on it for 500 ms shows the parameter's value in a bubble above it.
-    The button never toggles itself: the panel turns its click into a parameter change and
-    polls the parameter back into the toggle state. */
-class KP_ImageButton : public juce::ImageButton,
-                       private juce::Timer
+    on. Resting the mouse on it for 500 ms shows the parameter's value (hoverHelp, whose
+    text the panel keeps up to date) in a bubble above it. The button never toggles
+    itself: the panel turns its click into a parameter change and polls the parameter
+    back into the toggle state. */
+class KP_ImageButton : public juce::ImageButton
 {
 public:
-    using buttonPopupDisplayComponent = KP_PopupBubble;
-
     /** parameter may be null for a switch without a context menu. */
     explicit KP_ImageButton (juce::AudioProcessorParameter* parameter);
     ~KP_ImageButton() override;
 
     bool contextMenuEnabled = true;
-    bool popupEnabled = false;
     int parameterIndex = -1;
-    juce::String popupText;
-    juce::Font popupFont { 24.0f };
-    juce::Component* popupParent = nullptr;
+    KP_HoverHelp hoverHelp { *this, juce::BubbleComponent::above };
 
-    KP_PopupBubble* getPopup() const noexcept { return popup.get(); }
+    KP_PopupBubble* getPopup() const noexcept { return hoverHelp.getBubble(); }
     KP_ControlContextualMenu* getContextMenu() noexcept { return contextMenu.get(); }
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -40,13 +35,14 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 
-    /** What the 500 ms hover timer does: create or refresh the bubble. */
-    void timerCallback() override;
-
 private:
+    bool opensContextMenu (const juce::ModifierKeys& mods) const
+    {
+        return isMenuClick (mods) && contextMenuEnabled && contextMenu != nullptr;
+    }
+
     KP_FloatParameterBase* parameter = nullptr;
     std::unique_ptr<KP_ControlContextualMenu> contextMenu;
-    std::unique_ptr<KP_PopupBubble> popup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KP_ImageButton)
 };

@@ -30,8 +30,13 @@ void KP_PopupBubble::pointAtOwner()
 std::unique_ptr<KP_PopupBubble> KP_PopupBubble::showHelpBelow (juce::Component& owner, const juce::String& text,
                                                                bool smallFont, juce::Component* parent)
 {
-    auto bubble = std::make_unique<KP_PopupBubble> (owner, juce::Font (smallFont ? 12.0f : 24.0f),
-                                                    juce::BubbleComponent::below);
+    return show (owner, text, juce::Font (smallFont ? 12.0f : 24.0f), juce::BubbleComponent::below, parent);
+}
+
+std::unique_ptr<KP_PopupBubble> KP_PopupBubble::show (juce::Component& owner, const juce::String& text,
+                                                      const juce::Font& font, int placement, juce::Component* parent)
+{
+    auto bubble = std::make_unique<KP_PopupBubble> (owner, font, placement);
     if (parent != nullptr)
         parent->addChildComponent (*bubble);
     else

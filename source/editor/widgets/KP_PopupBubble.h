@@ -19,8 +19,13 @@ public:
     /** Points the bubble at its owner (15 pixels away, arrow length 10). */
     void pointAtOwner();
 
+    /** A visible bubble with text pointing at owner, added to parent, or to the desktop
+        without one. */
+    static std::unique_ptr<KP_PopupBubble> show (juce::Component& owner, const juce::String& text,
+                                                 const juce::Font& font, int placement, juce::Component* parent);
+
     /** The help bubble a widget shows below itself after the mouse rested on it: plain
-        text at 24 pixels (12 when small), added to parent, or to the desktop without one. */
+        text at 24 pixels (12 when small). */
     static std::unique_ptr<KP_PopupBubble> showHelpBelow (juce::Component& owner, const juce::String& text,
                                                           bool smallFont, juce::Component* parent);
 

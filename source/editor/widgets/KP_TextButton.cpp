@@ -1,7 +1,5 @@
 #include "editor/widgets/KP_TextButton.h"
 
-#include "editor/lookandfeel/PanelDrawing.h"
-
 namespace orvalis
 {
 
@@ -46,12 +44,6 @@ void KP_TextButton::KP_TextButtonLAF::drawButtonText (juce::Graphics& g, juce::T
                       (int) ((float) button.getHeight() * 0.98f), justification, 1);
 }
 
-void KP_TextButton::KP_TextButtonLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
-                                                   const juce::Point<float>&, const juce::Rectangle<float>& body)
-{
-    panelDrawing::drawBubble (*this, g, bubble, body);
-}
-
 //==============================================================================
 KP_TextButton::KP_TextButton (juce::Colour textColourOff, juce::Colour textColourOn)
 {
@@ -68,38 +60,19 @@ KP_TextButton::KP_TextButton (juce::Colour textColourOff, juce::Colour textColou
 
 KP_TextButton::~KP_TextButton()
 {
-    stopTimer();
-    helpPopup = nullptr;
+    hoverHelp.close(); // the bubble draws with this button's look and feel
     setLookAndFeel (nullptr);
 }
 
 void KP_TextButton::mouseEnter (const juce::MouseEvent&)
 {
-    if (helpLabel != nullptr)
-        helpLabel->setText (helpText, juce::dontSendNotification);
-    if (popupEnabled)
-        startTimer (500);
+    hoverHelp.mouseEntered();
 }
 
 void KP_TextButton::mouseExit (const juce::MouseEvent& e)
 {
-    if (helpLabel != nullptr)
-        helpLabel->setText ({}, juce::dontSendNotification);
-    if (popupEnabled)
-    {
-        helpPopup = nullptr;
-        stopTimer();
-    }
+    hoverHelp.mouseExited();
     juce::TextButton::mouseExit (e);
-}
-
-void KP_TextButton::timerCallback()
-{
-    if (popupEnabled)
-    {
-        helpPopup = KP_PopupBubble::showHelpBelow (*this, helpText, smallHelpFont, popupParent);
-    }
-    stopTimer();
 }
 
 } // namespace orvalis
