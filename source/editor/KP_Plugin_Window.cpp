@@ -360,9 +360,8 @@ void KP_Plugin_Window::copyParametersToControls()
     presetBar->showOversampling (processor.getParameterByID ("HQ")->getValue() >= 0.5f);
     powerLedAnimation->setValue (processor.getParameterByID ("POWER")->getValue(), juce::dontSendNotification);
 
-    blendSlider->setValue (processor.getParameterByID ("EBLEND")->getValue(), juce::dontSendNotification);
-    feedbackSlider->setValue (processor.getParameterByID ("EFBK")->getValue(), juce::dontSendNotification);
-    delaySlider->setValue (processor.getParameterByID ("ETIME")->getValue(), juce::dontSendNotification);
+    for (auto* knob : { blendSlider.get(), feedbackSlider.get(), delaySlider.get() })
+        knob->setValue (knob->getParameter().getValue(), juce::dontSendNotification);
 
     SmallKnob* smallKnobs[] = { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob };
     for (auto* k : smallKnobs)
