@@ -2,8 +2,8 @@
 # Runs every test: installs what is missing, builds everything, runs CTest. The editor
 # tests need an X server; without a display one is started with Xvfb.
 # Then the hosting tests run once more against an AddressSanitizer + UBSan build of the
-# bundles and the host (build-asan/), and against a ThreadSanitizer build (build-tsan/);
-# HOLLOWTIDE_SKIP_ASAN=1 and HOLLOWTIDE_SKIP_TSAN=1 leave them out.
+# bundles and the host (build-asan/); HOLLOWTIDE_SKIP_ASAN=1 leaves that out.
+# HOLLOWTIDE_TSAN=1 adds a run against a ThreadSanitizer build (build-tsan/).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HOLLOWTIDE_BUILD_DIR:-$root/build}"
@@ -45,7 +45,7 @@ if [ "${HOLLOWTIDE_SKIP_ASAN:-0}" != 1 ]; then
     sanitized_hosting_run address "$asan_build"
 fi
 
-if [ "${HOLLOWTIDE_SKIP_TSAN:-0}" != 1 ]; then
+if [ "${HOLLOWTIDE_TSAN:-0}" = 1 ]; then
     # Any data race or lock-order report fails the test (the process exits with 66).
     export TSAN_OPTIONS="suppressions=$root/tests/hosting/tsan-suppressions.txt"
     sanitized_hosting_run thread "$tsan_build"

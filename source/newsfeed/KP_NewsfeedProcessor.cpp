@@ -9,6 +9,11 @@ KP_NewsfeedProcessor::KP_NewsfeedProcessor() = default;
 
 KP_NewsfeedProcessor::~KP_NewsfeedProcessor()
 {
+    // The timer fires on the message thread, which inside a plug-in may be a thread of the
+    // wrapper's own, while the host destroys the plug-in on another. Stopping it under the
+    // message manager's lock waits for a running callback to end and keeps the next one
+    // from starting, so none can reach members that are going away.
+    const juce::MessageManagerLock messageManagerLock;
     stopTimer();
 }
 
