@@ -1,7 +1,7 @@
 // The speed users get: loads the built VST3 and LV2 bundles through JUCE's hosting code, as
 // a DAW does, and reports the real-time factor of each configuration, HQ off and on, at
-// several block sizes. The time counted is the CPU time of the processing thread inside
-// processBlock (the wrapper included), so other load on the machine does not blur it.
+// several block sizes. The time counted is the CPU time of the processing thread over the
+// run of blocks (the wrapper included), so other load on the machine does not blur it.
 //
 //     hollowtide_hosted_bench [--vst3 BUNDLE] [--lv2 BUNDLE] [--seconds S] [--repeats N]
 //                             [--blocks 64,256,512] [--formats vst3,lv2] [--signals pink,quiet,loud]
@@ -178,19 +178,23 @@ double measure (Host& host, const Configuration& configuration, bool hq, int blo
         instance->processBlock (buffer, midi);
     }
 
-    double cpu = 0.0;
+    // The clock is read once for the whole run: on this machine a read of the thread's CPU
+    // clock is a system call of about a microsecond, which would add some 10 % to a block of
+    // 64 samples if each block were timed. The copy of the input into the block (a few
+    // hundred bytes) is counted with it.
     int samples = 0;
+    const auto start = threadCpuSeconds();
 
     for (int n = 0; n + block <= input.getNumSamples(); n += block)
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, input, ch, n, block);
 
-        const auto start = threadCpuSeconds();
         instance->processBlock (buffer, midi);
-        cpu += threadCpuSeconds() - start;
         samples += block;
     }
+
+    const auto cpu = threadCpuSeconds() - start;
 
     instance->releaseResources();
     return cpu > 0.0 ? (double) samples / rate / cpu : 0.0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -87,11 +88,28 @@ public:
         return k / h;
     }
 
-    /** Round half up: floor when the fraction is below 0.5, else ceiling. */
+    /** Round half up: floor when the fraction is below 0.5, else ceiling. Both are
+        computed and one is picked without a branch: the dither makes the fraction random,
+        so a branch would be mispredicted on every other sample. */
     static float roundHalfUp (float v) noexcept
     {
         const float fl = std::floor (v);
-        return v - fl < 0.5f ? fl : std::ceil (v);
+        const float cl = std::ceil (v);
+        return pickFloat (v - fl < 0.5f, fl, cl);
+    }
+
+    /** whenTrue if condition, else whenFalse, chosen by bit mask (no branch, and the
+        sign of a zero is kept). */
+    static float pickFloat (bool condition, float whenTrue, float whenFalse) noexcept
+    {
+        std::uint32_t t, f;
+        std::memcpy (&t, &whenTrue, sizeof t);
+        std::memcpy (&f, &whenFalse, sizeof f);
+        const std::uint32_t mask = 0u - (std::uint32_t) condition;
+        const std::uint32_t picked = (t & mask) | (f & ~mask);
+        float result;
+        std::memcpy (&result, &picked, sizeof result);
+        return result;
     }
 
     /** Shortest delay the clock and target accept, in ms: below it the clock would run away. */

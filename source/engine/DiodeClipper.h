@@ -47,7 +47,22 @@ struct DiodeClipper
     /** Linear interpolation in the table, clamped to its range (single precision). */
     inline float lookup (float u) const noexcept;
 
-    /** One sample of the clipper; every solve starts from 1.0. */
+    /** A solve for an integrator output v smaller than this in magnitude starts at v
+        itself instead of at 1.0: the root lies between 0 and v, so Newton starts a short
+        way above it rather than high up the exponential, and usually stops after two steps
+        instead of four or five. The answer moves by far less than the solve's own
+        tolerance (a bound the tests name and check). From 1.0 upwards the first step from
+        1.0 costs nothing (its constants are stored), so those solves keep it. */
+    static constexpr double startAtInputBelow = 1.0;
+
+    /** True when the solve for v starts at v (see startAtInputBelow). */
+    bool startsAtInput (double v) const noexcept
+    {
+        return std::abs (v) < startAtInputBelow && maxIterations >= 1;
+    }
+
+    /** One sample of the clipper; the solve starts at the integrator output v when
+        startsAtInput (v), else from 1.0 (the output stage's model start). */
     inline double processSample (double x) noexcept;
 
     /** processSample on two independent clippers at once. Each result is exactly
@@ -174,6 +189,13 @@ inline double DiodeClipper::processSample (double x) noexcept
 {
     const double v = (x - state) * G + state;
 
+    if (startsAtInput (v))
+    {
+        const double h = solveOutputStage (v, v);
+        state = 2.0 * h - state;
+        return h;
+    }
+
     // The first step from h = 1.0 uses the stored constants; then the solve continues
     // as solve (v, 1.0) would.
     const double h1 = 1.0 - (v + firstStepOffset) * firstStepScale;
@@ -215,13 +237,29 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     const double va = (xa - a.state) * a.G + a.state;
     const double vb = (xb - b.state) * b.G + b.state;
 
-    // First steps from h = 1.0, with the stored constants.
-    double ha = 1.0 - (va + a.firstStepOffset) * a.firstStepScale;
-    double hb = 1.0 - (vb + b.firstStepOffset) * b.firstStepScale;
-    bool doneA = std::abs (ha - 1.0) < newtonTolerance || a.maxIterations < 1;
-    bool doneB = std::abs (hb - 1.0) < newtonTolerance || b.maxIterations < 1;
-    int countA = 1, countB = 1;
-    a.lastSolveSteps = b.lastSolveSteps = 1;
+    // Each lane starts at its input (no step taken yet) or takes its first step from
+    // h = 1.0 with the stored constants, as processSample does.
+    const auto start = [] (const DiodeClipper& c, double v, double& h, bool& done, int& count, int& steps)
+    {
+        if (c.startsAtInput (v))
+        {
+            h = v;
+            done = false;
+            count = 0;
+            return;
+        }
+
+        h = 1.0 - (v + c.firstStepOffset) * c.firstStepScale;
+        done = std::abs (h - 1.0) < newtonTolerance || c.maxIterations < 1;
+        count = 1;
+        steps = 1;
+    };
+
+    double ha, hb;
+    bool doneA, doneB;
+    int countA, countB;
+    start (a, va, ha, doneA, countA, a.lastSolveSteps);
+    start (b, vb, hb, doneB, countB, b.lastSolveSteps);
 
     // Further steps in lockstep; a lane that has stopped is left alone. The stop rules
     // are those of the single solve.

@@ -7,6 +7,7 @@
 
 #include "engine/BbdChannel.h"
 #include "engine/EngineParameters.h"
+#include "engine/FcMax.h"
 #include "engine/SyncDivisions.h"
 
 #include <gtest/gtest.h>
@@ -337,5 +338,56 @@ TEST (OutputStage, LoudInputStaysWithinTheBoundOfTheExactSolve)
             ASSERT_TRUE (std::isfinite (y)) << x;
             ASSERT_NEAR (y, h, 1.0e-6 * std::max (1.0, std::abs (h))) << "input " << x << " sample " << n;
         }
+    }
+}
+
+/** The output stage starts a solve for a small integrator output at that output itself
+    rather than at 1.0. Both starts stop within Newton's tolerance of the same root; the
+    two answers stay within this distance of each other. */
+constexpr double outputStageStartBound = 1.0e-11;
+
+TEST (OutputStage, StartingAtTheInputStaysWithinItsBoundOfTheExactSolve)
+{
+    // Every integrator output the shortcut takes, in fine steps across (-1, 1) and densely
+    // near 0, against the exact solve from 1.0 with the library's sinh and cosh; at the
+    // engine's rates (the integrator gain sets the diode term's weight).
+    for (const double rate : { 32000.0, 48000.0, 96000.0 })
+    {
+        DiodeClipper fast;
+        fast.configure (rate, fcMax (rate));
+        fast.setDiode (outputDiode);
+        DiodeClipper exact = fast;
+
+        double largest = 0.0;
+        int shortcuts = 0;
+
+        std::vector<double> inputs;
+        for (int i = -100000; i <= 100000; ++i)
+        {
+            inputs.push_back ((double) i / 100001.0);                          // linear across (-1, 1)
+            const double tiny = std::pow (10.0, -9.0 * std::abs (i) / 100000.0);  // 1 down to 1e-9
+            inputs.push_back (i < 0 ? -tiny : tiny);
+        }
+
+        for (const double input : inputs)
+        {
+            if (! fast.startsAtInput (input))
+                continue;
+
+            ++shortcuts;
+            // With a zero state the integrator output is G times the input.
+            fast.state = exact.state = 0.0;
+            const double x = input / fast.G;
+            const double y = fast.processSample (x);
+            const double v = (x - exact.state) * exact.G + exact.state;
+            const double h = exact.solve (v, 1.0);
+            ASSERT_TRUE (std::isfinite (y)) << input;
+            largest = std::max (largest, std::abs (y - h));
+        }
+
+        std::cout << "output stage started at its input, " << rate << " Hz: " << shortcuts
+                  << " solves, largest difference from the exact solve " << largest << std::endl;
+        EXPECT_GT (shortcuts, 300000);
+        EXPECT_LE (largest, outputStageStartBound) << rate;
     }
 }
