@@ -1,5 +1,6 @@
 #include "engine/BbdChannel.h"
 
+#include "engine/BlockLoop.h"
 #include "engine/FcMax.h"
 #include "engine/SyncDivisions.h"
 
@@ -13,11 +14,6 @@ namespace
 constexpr double preChipPoleHz = 4823.0;       // first pole ahead of the chip, again second after it
 constexpr double preChipSecondPoleHz = 3930.0; // second pole ahead of the chip, again last after it
 constexpr double postChipPoleHz = 3200.0;      // first and lowest pole after the chip
-
-// Levels along the wet path.
-constexpr float inputPad = 0.398f;             // the input buffer's divider into the saturation stage (-8 dB)
-constexpr double wetPad = 0.707946;            // the wet path's -3 dB after the chip's first output pole
-constexpr double outputDrive = 1.412538;       // +3 dB from the blend into the output clipper
 
 /** Time constant of the feedback and blend glides: 10 ms (in float, as the model sets it). */
 constexpr float settingGlideSeconds = 0.010000001f;
@@ -100,8 +96,6 @@ __attribute__ ((always_inline))
 #endif
 inline double BbdChannel::processUpToClipper (float x) noexcept
 {
-    const float value = lfo.step();
-
     // A NaN or infinity would stay in the filters and memories for good.
     if (! std::isfinite (x))
         x = 0.0f;
@@ -109,14 +103,8 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     const float xIn = x * inputGain;
 
     const float fb = feedbackSmoother.next();
-    const float m = chorusDelayRange.convertFrom0to1 ((value + 1.0f) * 0.5f);
-
+    modulateDelay();
     BbdLine& line = selectedLine();
-
-    if (chorusMode)
-        line.setDelayTime (m, false);
-    else
-        line.setDelayTime (m * modulationOn + line.getNominalTime(), true);
 
     const float y1 = inputStage.clipAndFilter (xIn * inputPad);
 
@@ -152,18 +140,6 @@ float BbdChannel::processSample (float x) noexcept
     return (float) o * outputGain;
 }
 
-// The block loops are built twice: for processors with FMA (and AVX) and for any x86-64;
-// the loader picks one at start. The table lookup's fused multiply-adds are then single
-// instructions instead of library calls. Both builds compute exactly the same samples:
-// no contraction is allowed, and a fused multiply-add is exact by definition.
-// ThreadSanitizer builds keep one: the loader runs the chooser while it relocates the
-// plug-in, before the sanitizer's run time can serve the instrumented chooser.
-#if defined (__GNUC__) && defined (__x86_64__) && ! defined (__clang__) && ! defined (__SANITIZE_THREAD__)
- #define HOLLOWTIDE_BLOCK_LOOP __attribute__ ((target_clones ("fma", "default")))
-#else
- #define HOLLOWTIDE_BLOCK_LOOP
-#endif
-
 HOLLOWTIDE_BLOCK_LOOP
 void BbdChannel::processBlock (float* samples, int numSamples) noexcept
 {
@@ -171,20 +147,5 @@ void BbdChannel::processBlock (float* samples, int numSamples) noexcept
     {
         const double o = outputClipper.processSample (processUpToClipper (samples[n]));
         samples[n] = (float) o * outputGain;
-    }
-}
-
-HOLLOWTIDE_BLOCK_LOOP
-void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
-                                float* leftSamples, float* rightSamples, int numSamples) noexcept
-{
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const double inL = left.processUpToClipper (leftSamples[n]);
-        const double inR = right.processUpToClipper (rightSamples[n]);
-        double oL, oR;
-        DiodeClipper::processPair (left.outputClipper, inL, oL, right.outputClipper, inR, oR);
-        leftSamples[n] = (float) oL * left.outputGain;
-        rightSamples[n] = (float) oR * right.outputGain;
     }
 }

@@ -34,9 +34,11 @@ public:
     /** One engine-rate sample. A non-finite input sample counts as silence. */
     float processSample (float x) noexcept;
 
-    /** Processes a left and a right block in place, sample by sample; the same
-        output as processSample on each channel in turn, but the two channels'
-        output-stage solves run side by side, which is markedly faster. */
+    /** Processes a left and a right block in place, sample by sample; exactly the
+        output of processSample on each channel in turn. The two channels run side by
+        side: their filters and glides in two-lane registers for the whole block, their
+        output-stage solves in lockstep; only the delay memories, the dither, the LFO
+        and the table lookups run per channel. */
     static void processStereo (BbdChannel& left, BbdChannel& right,
                                float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
@@ -79,6 +81,15 @@ private:
     /** Everything up to the output clipper; returns the clipper's input. */
     inline double processUpToClipper (float x) noexcept;
 
+    // Levels along the wet path.
+    static constexpr float inputPad = 0.398f;        // the input buffer's divider into the saturation stage (-8 dB)
+    static constexpr double wetPad = 0.707946;       // the wet path's -3 dB after the chip's first output pole
+    static constexpr double outputDrive = 1.412538;  // +3 dB from the blend into the output clipper
+
+    /** The LFO's step and the selected line's delay time for this sample: the chorus
+        sweeps the time, the echo wobbles it around the nominal time. */
+    inline void modulateDelay() noexcept;
+
 public:
     // Settings ---------------------------------------------------------------
     float feedbackSignal = 0.0f;
@@ -109,3 +120,21 @@ public:
     /** The delay memory of each line holds this much audio, in ms. */
     static constexpr float memoryLength = 15000.0f;
 };
+
+//==============================================================================
+
+#if defined (__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void BbdChannel::modulateDelay() noexcept
+{
+    const float value = lfo.step();
+    const float m = chorusDelayRange.convertFrom0to1 ((value + 1.0f) * 0.5f);
+
+    BbdLine& line = selectedLine();
+
+    if (chorusMode)
+        line.setDelayTime (m, false);
+    else
+        line.setDelayTime (m * modulationOn + line.getNominalTime(), true);
+}

@@ -128,6 +128,24 @@ public:
     static constexpr float oddDistortion = -0.0625f;
 
 private:
+    // The channel's two-channel loop keeps this line's filter and glide states in
+    // registers for a block and runs the per-line steps below for each side.
+    friend class BbdChannel;
+
+    /** The memory's part of a sample: the fractional read d + s + 1 samples behind the
+        write, the dithered quantisation and its mix, and the write of w. Returns the
+        chip's output before its soft distortion. */
+    inline float readQuantiseWrite (float d, float s, float w) noexcept;
+
+    /** The chip's soft even-and-odd distortion of its output y. */
+    float distort (float y) const noexcept
+    {
+        const float y2 = y * y;
+        float z = (nonlinearity * evenDistortion) * y2 + y;
+        z = z + y * y2 * (nonlinearity * oddDistortion);
+        return z;
+    }
+
     /** Brings an index into [0, size), as adding or subtracting size would. */
     int wrapIndex (int i) const noexcept
     {
@@ -233,7 +251,11 @@ inline float BbdLine::processSample (float x) noexcept
 
     const float w = a - dcBlocker.process (a);
     const float s = spreadSmoother.next();
+    return distort (readQuantiseWrite (d, s, w));
+}
 
+inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
+{
     // Fractional read, d + s + 1 samples behind the write.
     float p = (float) writeIndex - (d + s);
 
@@ -275,10 +297,5 @@ inline float BbdLine::processSample (float x) noexcept
     }
 
     lastOutput = y;
-
-    // The chip's soft even-and-odd distortion.
-    const float y2 = y * y;
-    float z = (nonlinearity * evenDistortion) * y2 + y;
-    z = z + y * y2 * (nonlinearity * oddDistortion);
-    return z;
+    return y;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -244,6 +245,73 @@ TEST (EngineMatchesReference, EveryChipRowGivesThePlainLinesOutput)
 
             SCOPED_TRACE (std::string (row.name) + " at " + std::to_string ((int) rate) + " Hz");
             expectBitIdentical (ours, theirs);
+        }
+    }
+}
+
+TEST (EngineMatchesReference, StereoLoopMatchesChannelByChannelWhenTheSidesDiffer)
+{
+    // Each lane of the two-channel loop carries its own side's settings: an extended,
+    // ducked echo on one side and a modulated chorus on the other, then the other way
+    // round; different signals (with a NaN and an infinity), seeds and gains, blocks of
+    // varying length. The one-channel loop on each side gives the reference.
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        BbdChannel pair[2], single[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            pair[c].prepare (rate);
+            single[c].prepare (rate);
+            pair[c].setNoiseSeed (77 + c);
+            single[c].setNoiseSeed (77 + c);
+        }
+
+        EngineParameters echo, chorus;
+        echo.extension = 1.0f;
+        echo.time = 0.2f;
+        echo.feedback = 0.8f;
+        echo.ducking = 0.6f;
+        echo.modulation = 0.3f;
+        echo.inputGainDb = 6.0f;
+        chorus.mode = 1.0f;
+        chorus.modulation = 0.9f;
+        chorus.stereo = 1.0f;
+        chorus.spread = 0.6f;
+        chorus.boost = 1.0f;
+        chorus.outputGainDb = -3.0f;
+        const TempoSync sync { false, 120, 0 };
+
+        const int length = (int) rate;
+        std::vector<float> input[2] { makeTestSignal (TestSignal::plucks, rate, length, 5),
+                                      makeTestSignal (TestSignal::loudNoise, rate, length, 6) };
+        input[0][1000] = std::numeric_limits<float>::quiet_NaN();
+        input[1][2000] = std::numeric_limits<float>::infinity();
+        std::vector<float> paired[2] { input[0], input[1] };
+        std::vector<float> alone[2] { input[0], input[1] };
+
+        int done = 0, blockLength = 19;
+        while (done < length)
+        {
+            const bool swapped = done >= length / 2;
+            for (auto* channels : { pair, single })
+            {
+                ::applyChannelSettings (channels[0], swapped ? chorus : echo, false, sync);
+                ::applyChannelSettings (channels[1], swapped ? echo : chorus, true, sync);
+            }
+
+            const int count = std::min (blockLength, length - done);
+            BbdChannel::processStereo (pair[0], pair[1], paired[0].data() + done, paired[1].data() + done, count);
+            for (int c = 0; c < 2; ++c)
+                single[c].processBlock (alone[c].data() + done, count);
+
+            done += count;
+            blockLength = blockLength * 5 % 517 + 1;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE ((c == 0 ? "left at " : "right at ") + std::to_string ((int) rate) + " Hz");
+            expectBitIdentical (paired[c], alone[c]);
         }
     }
 }

@@ -1,0 +1,169 @@
+// The two-channel loop: the left and the right channel's chains run side by side, each of
+// their filters and glides as one two-lane register held for the whole block. Each lane
+// does exactly the operations of the one-channel loop (BbdChannel.cpp), in the same order,
+// so both give the same samples; the tests compare them bit for bit.
+#include "engine/BbdChannel.h"
+
+#include "engine/BlockLoop.h"
+#include "engine/Lanes.h"
+
+#include <cmath>
+
+namespace
+{
+/** Lanes of a per-channel float setting. */
+template <typename Get>
+Float2 lanes (const BbdChannel& left, const BbdChannel& right, Get get) noexcept
+{
+    return Float2 { get (left), get (right) };
+}
+
+/** A lane mask from a per-channel flag. */
+Mask2 maskOf (bool left, bool right) noexcept
+{
+    return Mask2 { left ? -1 : 0, right ? -1 : 0 };
+}
+} // namespace
+
+HOLLOWTIDE_BLOCK_LOOP
+void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
+                                float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    BbdLine& lineL = left.selectedLine();
+    BbdLine& lineR = right.selectedLine();
+
+    // Settings that hold for the block.
+    const Float2 inputGain = lanes (left, right, [] (auto& c) { return c.inputGain; });
+    const Double2 inputStageGain { left.inputStage.gain, right.inputStage.gain };
+    const Float2 railHigh { (float) left.inputStage.railHigh, (float) right.inputStage.railHigh };
+    const Float2 railLow { (float) left.inputStage.railLow, (float) right.inputStage.railLow };
+    const Double2 gainOverRail { left.feedbackStage.gainOverRail, right.feedbackStage.gainOverRail };
+    const Double2 feedbackRail { left.feedbackStage.railHigh, right.feedbackStage.railHigh };
+    const Float2 evenDistortion { lineL.nonlinearity * BbdLine::evenDistortion, lineR.nonlinearity * BbdLine::evenDistortion };
+    const Float2 oddDistortion { lineL.nonlinearity * BbdLine::oddDistortion, lineR.nonlinearity * BbdLine::oddDistortion };
+    const Float2 feedbackTarget { left.feedbackSmoother.target, right.feedbackSmoother.target };
+    const Float2 blendTarget { left.blendSmoother.target, right.blendSmoother.target };
+    const Float2 spreadTarget { lineL.spreadSmoother.target, lineR.spreadSmoother.target };
+    const Mask2 invert = maskOf (left.invertWet, right.invertWet);
+
+    // States, in registers until the block ends.
+    SmootherLanes feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
+    SmootherLanes blendGlide (left.blendSmoother, right.blendSmoother);
+    SmootherLanes delayGlide (lineL.delaySmoother, lineR.delaySmoother);
+    SmootherLanes spreadGlide (lineL.spreadSmoother, lineR.spreadSmoother);
+    LowpassLanes inputStageLowpass (left.inputStage.lowpass, right.inputStage.lowpass);
+    LowpassLanes feedbackStageLowpass (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
+    LowpassLanes inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
+    LowpassLanes inputLowpass1 (left.inputLowpass[1], right.inputLowpass[1]);
+    LowpassLanes outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
+    LowpassLanes outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
+    LowpassLanes outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
+    LowpassLanes dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
+    SvfLanes antiAlias0 (lineL.antiAlias[0], lineR.antiAlias[0]);
+    SvfLanes antiAlias1 (lineL.antiAlias[1], lineR.antiAlias[1]);
+    SvfLanes antiAlias2 (lineL.antiAlias[2], lineR.antiAlias[2]);
+    SvfLanes antiAlias3 (lineL.antiAlias[3], lineR.antiAlias[3]);
+    double cutoffL = lineL.designedCutoff;
+    double cutoffR = lineR.designedCutoff;
+    Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // A NaN or infinity would stay in the filters and memories for good.
+        float inL = leftSamples[n];
+        float inR = rightSamples[n];
+        if (! std::isfinite (inL))
+            inL = 0.0f;
+        if (! std::isfinite (inR))
+            inR = 0.0f;
+
+        const Float2 xIn = Float2 { inL, inR } * inputGain;
+        const Float2 fb = feedbackGlide.next (feedbackTarget);
+
+        // The LFO and the delay time, per channel; a moved cutoff brings new
+        // anti-alias coefficients into the lanes.
+        left.modulateDelay();
+        right.modulateDelay();
+
+        if (lineL.designedCutoff != cutoffL || lineR.designedCutoff != cutoffR)
+        {
+            cutoffL = lineL.designedCutoff;
+            cutoffR = lineR.designedCutoff;
+            antiAlias0.load (lineL.antiAlias[0], lineR.antiAlias[0]);
+            antiAlias1.load (lineL.antiAlias[1], lineR.antiAlias[1]);
+            antiAlias2.load (lineL.antiAlias[2], lineR.antiAlias[2]);
+            antiAlias3.load (lineL.antiAlias[3], lineR.antiAlias[3]);
+        }
+
+        // Input buffer: gain, clamp to the rails, low-pass.
+        Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
+        v = v < railHigh ? v : railHigh;
+        v = v < railLow ? railLow : v;
+        const Float2 y1 = inputStageLowpass.process (v);
+
+        // Feedback junction: the diode curve's table per channel.
+        const Float2 s = fb * feedbackSignal + y1;
+        const Float2 u = narrow (widen (s) * gainOverRail);
+        const Float2 t { left.feedbackStage.clipper.lookup (u[0]), right.feedbackStage.clipper.lookup (u[1]) };
+        Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
+        y2 = inputLowpass0.process (y2);
+        y2 = inputLowpass1.process (y2);
+
+        // The chip: glides, anti-alias, coupling high-pass, then each channel's memory.
+        const Float2 d = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
+        Double2 a = widen (y2);
+        a = widen (narrow (antiAlias0.process (a)));
+        a = widen (narrow (antiAlias1.process (a)));
+        a = widen (narrow (antiAlias2.process (a)));
+        const Float2 aa = narrow (antiAlias3.process (a));
+        const Float2 w = aa - dcBlocker.process (aa);
+        const Float2 spread = spreadGlide.next (spreadTarget);
+        const Float2 y { lineL.readQuantiseWrite (d[0], spread[0], w[0]),
+                         lineR.readQuantiseWrite (d[1], spread[1], w[1]) };
+        const Float2 ySquared = y * y;
+        Float2 z = evenDistortion * ySquared + y;
+        z = z + y * ySquared * oddDistortion;
+
+        // The chip's output poles and the wet level.
+        Float2 wet = outputLowpass0.process (z);
+        wet = narrow (widen (wet) * wetPad);
+        wet = outputLowpass1.process (wet);
+        wet = outputLowpass2.process (wet);
+        feedbackSignal = wet;
+
+        if (left.duckingOn)
+            wet[0] = left.ducker.process (xIn[0], wet[0]);
+        if (right.duckingOn)
+            wet[1] = right.ducker.process (xIn[1], wet[1]);
+
+        wet = invert ? -wet : wet;
+
+        const Float2 b = blendGlide.next (blendTarget);
+        const Float2 mixed = (1.0f - b) * y1 + b * wet;
+        const Double2 clipperIn = widen (mixed) * outputDrive;
+
+        double outL, outR;
+        DiodeClipper::processPair (left.outputClipper, clipperIn[0], outL, right.outputClipper, clipperIn[1], outR);
+        leftSamples[n] = (float) outL * left.outputGain;
+        rightSamples[n] = (float) outR * right.outputGain;
+    }
+
+    feedbackGlide.store (left.feedbackSmoother, right.feedbackSmoother);
+    blendGlide.store (left.blendSmoother, right.blendSmoother);
+    delayGlide.store (lineL.delaySmoother, lineR.delaySmoother);
+    spreadGlide.store (lineL.spreadSmoother, lineR.spreadSmoother);
+    inputStageLowpass.store (left.inputStage.lowpass, right.inputStage.lowpass);
+    feedbackStageLowpass.store (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
+    inputLowpass0.store (left.inputLowpass[0], right.inputLowpass[0]);
+    inputLowpass1.store (left.inputLowpass[1], right.inputLowpass[1]);
+    outputLowpass0.store (left.outputLowpass[0], right.outputLowpass[0]);
+    outputLowpass1.store (left.outputLowpass[1], right.outputLowpass[1]);
+    outputLowpass2.store (left.outputLowpass[2], right.outputLowpass[2]);
+    dcBlocker.store (lineL.dcBlocker, lineR.dcBlocker);
+    antiAlias0.store (lineL.antiAlias[0], lineR.antiAlias[0]);
+    antiAlias1.store (lineL.antiAlias[1], lineR.antiAlias[1]);
+    antiAlias2.store (lineL.antiAlias[2], lineR.antiAlias[2]);
+    antiAlias3.store (lineL.antiAlias[3], lineR.antiAlias[3]);
+    left.feedbackSignal = feedbackSignal[0];
+    right.feedbackSignal = feedbackSignal[1];
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// Two-lane values for running the left and the right channel side by side: lane 0 is the
+// left channel, lane 1 the right. Each arithmetic operation on them is the same IEEE
+// operation on each lane that the one-channel code does, so the samples do not change.
+// (GCC's vector extension: the compiler maps them onto SSE or AVX registers.)
+
+typedef float Float2 __attribute__ ((vector_size (8)));
+typedef double Double2 __attribute__ ((vector_size (16)));
+/** Lane masks for Float2 selects (all bits set where true). */
+typedef int Mask2 __attribute__ ((vector_size (8)));
+
+inline Double2 widen (Float2 v) noexcept { return __builtin_convertvector (v, Double2); }
+inline Float2 narrow (Double2 v) noexcept { return __builtin_convertvector (v, Float2); }
+
+/** One-pole low-passes of both channels (the channel's OnePoleLowpass, in lanes). */
+struct LowpassLanes
+{
+    Float2 g, G, state;
+
+    template <typename Filter>
+    LowpassLanes (const Filter& left, const Filter& right) noexcept
+        : g { left.g, right.g }, G { left.G, right.G }, state { left.state, right.state } {}
+
+    template <typename Filter>
+    void store (Filter& left, Filter& right) const noexcept
+    {
+        left.state = state[0];
+        right.state = state[1];
+    }
+
+    Float2 process (Float2 x) noexcept
+    {
+        const Float2 y = (x * g + state) * G;
+        state = 2.0f * y - state;
+        return y;
+    }
+};
+
+/** Exponential glides of both channels (OnePoleSmoother, in lanes). The target is given
+    at each step, so it may move during the block. */
+struct SmootherLanes
+{
+    Float2 coef, oneMinusCoef, state;
+
+    template <typename Smoother>
+    SmootherLanes (const Smoother& left, const Smoother& right) noexcept
+        : coef { left.coef, right.coef }, oneMinusCoef { left.oneMinusCoef, right.oneMinusCoef },
+          state { left.state, right.state } {}
+
+    template <typename Smoother>
+    void store (Smoother& left, Smoother& right) const noexcept
+    {
+        left.state = state[0];
+        right.state = state[1];
+    }
+
+    Float2 next (Float2 target) noexcept
+    {
+        state = state * coef + target * oneMinusCoef;
+        return state;
+    }
+};
+
+/** State-variable low-pass sections of both channels (SvfLowpass::processLowpass, in lanes).
+    The coefficients are loaded again whenever a channel's cutoff moved. */
+struct SvfLanes
+{
+    Double2 a1, a2, a3, ic1eq, ic2eq, band, low;
+
+    template <typename Section>
+    SvfLanes (const Section& left, const Section& right) noexcept
+        : ic1eq { left.ic1eq, right.ic1eq }, ic2eq { left.ic2eq, right.ic2eq },
+          band { left.lastBand, right.lastBand }, low { left.lastLow, right.lastLow }
+    {
+        load (left, right);
+    }
+
+    template <typename Section>
+    void load (const Section& left, const Section& right) noexcept
+    {
+        a1 = Double2 { left.a1, right.a1 };
+        a2 = Double2 { left.a2, right.a2 };
+        a3 = Double2 { left.a3, right.a3 };
+    }
+
+    template <typename Section>
+    void store (Section& left, Section& right) const noexcept
+    {
+        left.ic1eq = ic1eq[0];
+        right.ic1eq = ic1eq[1];
+        left.ic2eq = ic2eq[0];
+        right.ic2eq = ic2eq[1];
+        left.lastBand = band[0];
+        right.lastBand = band[1];
+        left.lastLow = low[0];
+        right.lastLow = low[1];
+    }
+
+    Double2 process (Double2 x) noexcept
+    {
+        const Double2 d = x - ic2eq;
+        band = a1 * ic1eq + a2 * d;
+        low = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0 * band - ic1eq;
+        ic2eq = 2.0 * low - ic2eq;
+        return low;
+    }
+};
