@@ -18,6 +18,18 @@ Float2 lanes (const BbdChannel& left, const BbdChannel& right, Get get) noexcept
     return Float2 { get (left), get (right) };
 }
 
+/** The ducker's envelope step (KP_EasyComp::process) for both channels: a NaN envelope
+    restarts from 0, a NaN reduction leaves the envelope as it is. */
+Float2 envelopeStep (Float2 envelope, Float2 reduction, Float2 attack, Float2 release) noexcept
+{
+    const Float2 zero {};
+    envelope = envelope != envelope ? zero : envelope;
+    const Float2 coef = reduction > envelope ? attack : release;
+    const Float2 next = narrow (widen (reduction) * (1.0 - widen (coef)) + widen (envelope * coef));
+    const Float2 stepped = next != next ? zero : next;
+    return reduction == reduction ? stepped : envelope;
+}
+
 /** A lane mask from a per-channel flag. */
 Mask2 maskOf (bool left, bool right) noexcept
 {
@@ -66,6 +78,22 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     double cutoffL = lineL.designedCutoff;
     double cutoffR = lineR.designedCutoff;
     Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
+
+    // When both sides duck (they do unless set apart), the two envelopes run in lanes.
+    auto& duckerL = left.ducker;
+    auto& duckerR = right.ducker;
+    const bool duckBoth = left.duckingOn && right.duckingOn;
+    if (duckBoth)
+    {
+        duckerL.updateQuietBelow();
+        duckerR.updateQuietBelow();
+    }
+    const Float2 attack { duckerL.attackCoef, duckerR.attackCoef };
+    const Float2 release { duckerL.releaseCoef, duckerR.releaseCoef };
+    const Float2 maxReduction { duckerL.maxReduction, duckerR.maxReduction };
+    Float2 envelope { duckerL.envelope, duckerR.envelope };
+    Float2 ducked { duckerL.lastOutput, duckerR.lastOutput };
+    Float2 reductionShown { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
     for (int n = 0; n < numSamples; ++n)
     {
@@ -131,10 +159,22 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         wet = outputLowpass2.process (wet);
         feedbackSignal = wet;
 
-        if (left.duckingOn)
-            wet[0] = left.ducker.process (xIn[0], wet[0]);
-        if (right.duckingOn)
-            wet[1] = right.ducker.process (xIn[1], wet[1]);
+        if (duckBoth)
+        {
+            const Float2 reduction { duckerL.reductionFor (xIn[0]), duckerR.reductionFor (xIn[1]) };
+            envelope = envelopeStep (envelope, reduction, attack, release);
+            const Float2 D = envelope < maxReduction ? envelope : maxReduction;
+            wet = Float2 { duckerL.gainFor (D[0]), duckerR.gainFor (D[1]) } * wet;
+            ducked = wet;
+            reductionShown = D;
+        }
+        else
+        {
+            if (left.duckingOn)
+                wet[0] = duckerL.process (xIn[0], wet[0]);
+            if (right.duckingOn)
+                wet[1] = duckerR.process (xIn[1], wet[1]);
+        }
 
         wet = invert ? -wet : wet;
 
@@ -166,4 +206,14 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     antiAlias3.store (lineL.antiAlias[3], lineR.antiAlias[3]);
     left.feedbackSignal = feedbackSignal[0];
     right.feedbackSignal = feedbackSignal[1];
+
+    if (duckBoth)
+    {
+        duckerL.envelope = envelope[0];
+        duckerR.envelope = envelope[1];
+        duckerL.lastOutput = ducked[0];
+        duckerR.lastOutput = ducked[1];
+        duckerL.lastGainReduction = reductionShown[0];
+        duckerR.lastGainReduction = reductionShown[1];
+    }
 }

@@ -5,12 +5,12 @@
 #include "engine/NormalisedRange.h"
 #include "engine/OnePoleLowpass.h"
 #include "engine/OnePoleSmoother.h"
+#include "engine/Pick.h"
 #include "engine/SvfLowpass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -96,20 +96,6 @@ public:
         const float fl = std::floor (v);
         const float cl = std::ceil (v);
         return pickFloat (v - fl < 0.5f, fl, cl);
-    }
-
-    /** whenTrue if condition, else whenFalse, chosen by bit mask (no branch, and the
-        sign of a zero is kept). */
-    static float pickFloat (bool condition, float whenTrue, float whenFalse) noexcept
-    {
-        std::uint32_t t, f;
-        std::memcpy (&t, &whenTrue, sizeof t);
-        std::memcpy (&f, &whenFalse, sizeof f);
-        const std::uint32_t mask = 0u - (std::uint32_t) condition;
-        const std::uint32_t picked = (t & mask) | (f & ~mask);
-        float result;
-        std::memcpy (&result, &picked, sizeof result);
-        return result;
     }
 
     /** Shortest delay the clock and target accept, in ms: below it the clock would run away. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Pick.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -39,6 +41,39 @@ public:
 
     /** The static curve's gain reduction in dB for one detector sample (0 below the knee). */
     float staticReduction (float detector) const noexcept;
+
+    // The steps of process, for a caller that runs two duckers' envelopes side by side.
+
+    /** Brings the quiet-detector shortcut up to date with the threshold and knee
+        (process does it at every sample; it is cheap when they did not change). */
+    void updateQuietBelow() noexcept
+    {
+        if (threshold != quietThreshold || halfKnee != quietHalfKnee)
+        {
+            quietThreshold = threshold;
+            quietHalfKnee = halfKnee;
+            quietBelow = quietMargin * std::pow (10.0f, (threshold - halfKnee) / 20.0f);
+        }
+    }
+
+    /** The static reduction for a detector sample, 0 without the logarithm when the
+        detector is quiet (call updateQuietBelow first). */
+    float reductionFor (float detector) const noexcept
+    {
+        return std::abs (detector) < quietBelow ? 0.0f : staticReduction (detector);
+    }
+
+    /** The wet gain for a smoothed reduction D (dB), kept while D holds. */
+    float gainFor (float D) noexcept
+    {
+        if (D != lastD)
+        {
+            lastD = D;
+            lastGain = decibelsToGain ((makeupGain - D) / 20.0f);
+        }
+
+        return lastGain;
+    }
 
     /** Last smoothed reduction in dB (after the maximum-reduction limit). */
     virtual float gainReduction() const noexcept { return lastGainReduction; }
@@ -82,17 +117,8 @@ private:
 
 inline float KP_EasyComp::process (float detector, float signal) noexcept
 {
-    if (threshold != quietThreshold || halfKnee != quietHalfKnee)
-    {
-        quietThreshold = threshold;
-        quietHalfKnee = halfKnee;
-        quietBelow = quietMargin * std::pow (10.0f, (threshold - halfKnee) / 20.0f);
-    }
-
-    float reduction = 0.0f;
-
-    if (! (std::abs (detector) < quietBelow))
-        reduction = staticReduction (detector);
+    updateQuietBelow();
+    const float reduction = reductionFor (detector);
 
     if (std::isnan (envelope))
         envelope = 0.0f;
@@ -105,14 +131,7 @@ inline float KP_EasyComp::process (float detector, float signal) noexcept
     }
 
     const float D = std::min (maxReduction, envelope);
-
-    if (D != lastD)
-    {
-        lastD = D;
-        lastGain = decibelsToGain ((makeupGain - D) / 20.0f);
-    }
-
-    const float output = lastGain * signal;
+    const float output = gainFor (D) * signal;
     lastOutput = output;
     lastGainReduction = D;
     return output;
@@ -130,14 +149,12 @@ inline float KP_EasyComp::staticReduction (float detector) const noexcept
     const float K = kneeWidth;
     const float w = halfKnee;
 
-    float curve;
-
-    if (over <= -w)
-        curve = level;
-    else if (over < w)
-        curve = level + e * ((over + w) * (over + w)) / (2.0f * K);
-    else
-        curve = level + e * over;
+    // All three parts of the curve, one picked without a branch: a detector near the
+    // threshold moves between them at random.
+    const float below = level;
+    const float inKnee = level + e * ((over + w) * (over + w)) / (2.0f * K);
+    const float above = level + e * over;
+    const float curve = pickFloat (over <= -w, below, pickFloat (over < w, inKnee, above));
 
     return level - curve;
 }
