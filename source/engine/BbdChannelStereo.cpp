@@ -7,6 +7,7 @@
 #include "engine/BlockLoop.h"
 #include "engine/Lanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -29,6 +30,10 @@ Float2 envelopeStep (Float2 envelope, Float2 reduction, Float2 attack, Float2 re
     const Float2 stepped = next != next ? zero : next;
     return reduction == reduction ? stepped : envelope;
 }
+
+/** Samples per stretch: the inputs, ducking gains and output-stage inputs of a stretch
+    wait in small buffers on the stack. */
+constexpr int stretchLength = 128;
 
 /** A lane mask from a per-channel flag. */
 Mask2 maskOf (bool left, bool right) noexcept
@@ -79,7 +84,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     double cutoffR = lineR.designedCutoff;
     Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
 
-    // When both sides duck (they do unless set apart), the two envelopes run in lanes.
+    // The duckers hear the input, not the wet signal, so a stretch's ducking gains are
+    // known before its chain runs. When both sides duck (they do unless set apart), the
+    // two envelopes run in lanes.
     auto& duckerL = left.ducker;
     auto& duckerR = right.ducker;
     const bool duckBoth = left.duckingOn && right.duckingOn;
@@ -91,101 +98,131 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 attack { duckerL.attackCoef, duckerR.attackCoef };
     const Float2 release { duckerL.releaseCoef, duckerR.releaseCoef };
     const Float2 maxReduction { duckerL.maxReduction, duckerR.maxReduction };
-    Float2 envelope { duckerL.envelope, duckerR.envelope };
-    Float2 ducked { duckerL.lastOutput, duckerR.lastOutput };
-    Float2 reductionShown { duckerL.lastGainReduction, duckerR.lastGainReduction };
+    Float2 ducked {};
 
-    for (int n = 0; n < numSamples; ++n)
+    // Per stretch: the inputs and ducking gains, then the chain, then the output stages
+    // (their solves feed nothing back, so they run as a loop of their own).
+    Float2 inputs[stretchLength];
+    Float2 duckingGains[stretchLength];
+    Double2 clipperInputs[stretchLength];
+
+    for (int start = 0; start < numSamples; start += stretchLength)
     {
-        // A NaN or infinity would stay in the filters and memories for good.
-        float inL = leftSamples[n];
-        float inR = rightSamples[n];
-        if (! std::isfinite (inL))
-            inL = 0.0f;
-        if (! std::isfinite (inR))
-            inR = 0.0f;
+        const int count = std::min (stretchLength, numSamples - start);
+        float* const outL = leftSamples + start;
+        float* const outR = rightSamples + start;
 
-        const Float2 xIn = Float2 { inL, inR } * inputGain;
-        const Float2 fb = feedbackGlide.next (feedbackTarget);
-
-        // The LFO and the delay time, per channel; a moved cutoff brings new
-        // anti-alias coefficients into the lanes.
-        left.modulateDelay();
-        right.modulateDelay();
-
-        if (lineL.designedCutoff != cutoffL || lineR.designedCutoff != cutoffR)
+        for (int n = 0; n < count; ++n)
         {
-            cutoffL = lineL.designedCutoff;
-            cutoffR = lineR.designedCutoff;
-            antiAlias0.load (lineL.antiAlias[0], lineR.antiAlias[0]);
-            antiAlias1.load (lineL.antiAlias[1], lineR.antiAlias[1]);
-            antiAlias2.load (lineL.antiAlias[2], lineR.antiAlias[2]);
-            antiAlias3.load (lineL.antiAlias[3], lineR.antiAlias[3]);
+            // A NaN or infinity would stay in the filters and memories for good.
+            float inL = outL[n];
+            float inR = outR[n];
+            if (! std::isfinite (inL))
+                inL = 0.0f;
+            if (! std::isfinite (inR))
+                inR = 0.0f;
+
+            inputs[n] = Float2 { inL, inR } * inputGain;
         }
-
-        // Input buffer: gain, clamp to the rails, low-pass.
-        Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
-        v = v < railHigh ? v : railHigh;
-        v = v < railLow ? railLow : v;
-        const Float2 y1 = inputStageLowpass.process (v);
-
-        // Feedback junction: the diode curve's table per channel.
-        const Float2 s = fb * feedbackSignal + y1;
-        const Float2 u = narrow (widen (s) * gainOverRail);
-        const Float2 t { left.feedbackStage.clipper.lookup (u[0]), right.feedbackStage.clipper.lookup (u[1]) };
-        Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
-        y2 = inputLowpass0.process (y2);
-        y2 = inputLowpass1.process (y2);
-
-        // The chip: glides, anti-alias, coupling high-pass, then each channel's memory.
-        const Float2 d = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
-        Double2 a = widen (y2);
-        a = widen (narrow (antiAlias0.process (a)));
-        a = widen (narrow (antiAlias1.process (a)));
-        a = widen (narrow (antiAlias2.process (a)));
-        const Float2 aa = narrow (antiAlias3.process (a));
-        const Float2 w = aa - dcBlocker.process (aa);
-        const Float2 spread = spreadGlide.next (spreadTarget);
-        const Float2 y { lineL.readQuantiseWrite (d[0], spread[0], w[0]),
-                         lineR.readQuantiseWrite (d[1], spread[1], w[1]) };
-        const Float2 ySquared = y * y;
-        Float2 z = evenDistortion * ySquared + y;
-        z = z + y * ySquared * oddDistortion;
-
-        // The chip's output poles and the wet level.
-        Float2 wet = outputLowpass0.process (z);
-        wet = narrow (widen (wet) * wetPad);
-        wet = outputLowpass1.process (wet);
-        wet = outputLowpass2.process (wet);
-        feedbackSignal = wet;
 
         if (duckBoth)
         {
-            const Float2 reduction { duckerL.reductionFor (xIn[0]), duckerR.reductionFor (xIn[1]) };
-            envelope = envelopeStep (envelope, reduction, attack, release);
-            const Float2 D = envelope < maxReduction ? envelope : maxReduction;
-            wet = Float2 { duckerL.gainFor (D[0]), duckerR.gainFor (D[1]) } * wet;
-            ducked = wet;
-            reductionShown = D;
+            Float2 envelope { duckerL.envelope, duckerR.envelope };
+            Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
+
+            for (int n = 0; n < count; ++n)
+            {
+                const Float2 reduction { duckerL.reductionFor (inputs[n][0]), duckerR.reductionFor (inputs[n][1]) };
+                envelope = envelopeStep (envelope, reduction, attack, release);
+                D = envelope < maxReduction ? envelope : maxReduction;
+                duckingGains[n] = Float2 { duckerL.gainFor (D[0]), duckerR.gainFor (D[1]) };
+            }
+
+            duckerL.envelope = envelope[0];
+            duckerR.envelope = envelope[1];
+            duckerL.lastGainReduction = D[0];
+            duckerR.lastGainReduction = D[1];
         }
         else
         {
-            if (left.duckingOn)
-                wet[0] = duckerL.process (xIn[0], wet[0]);
-            if (right.duckingOn)
-                wet[1] = duckerR.process (xIn[1], wet[1]);
+            // A side without ducking keeps a gain of exactly 1.
+            for (int n = 0; n < count; ++n)
+                duckingGains[n] = Float2 { left.duckingOn ? duckerL.nextGain (inputs[n][0]) : 1.0f,
+                                           right.duckingOn ? duckerR.nextGain (inputs[n][1]) : 1.0f };
         }
 
-        wet = invert ? -wet : wet;
+        for (int n = 0; n < count; ++n)
+        {
+            const Float2 xIn = inputs[n];
+            const Float2 fb = feedbackGlide.next (feedbackTarget);
 
-        const Float2 b = blendGlide.next (blendTarget);
-        const Float2 mixed = (1.0f - b) * y1 + b * wet;
-        const Double2 clipperIn = widen (mixed) * outputDrive;
+            // The LFO and the delay time, per channel; a moved cutoff brings new
+            // anti-alias coefficients into the lanes.
+            left.modulateDelay();
+            right.modulateDelay();
 
-        double outL, outR;
-        DiodeClipper::processPair (left.outputClipper, clipperIn[0], outL, right.outputClipper, clipperIn[1], outR);
-        leftSamples[n] = (float) outL * left.outputGain;
-        rightSamples[n] = (float) outR * right.outputGain;
+            if (lineL.designedCutoff != cutoffL || lineR.designedCutoff != cutoffR)
+            {
+                cutoffL = lineL.designedCutoff;
+                cutoffR = lineR.designedCutoff;
+                antiAlias0.load (lineL.antiAlias[0], lineR.antiAlias[0]);
+                antiAlias1.load (lineL.antiAlias[1], lineR.antiAlias[1]);
+                antiAlias2.load (lineL.antiAlias[2], lineR.antiAlias[2]);
+                antiAlias3.load (lineL.antiAlias[3], lineR.antiAlias[3]);
+            }
+
+            // Input buffer: gain, clamp to the rails, low-pass.
+            Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
+            v = v < railHigh ? v : railHigh;
+            v = v < railLow ? railLow : v;
+            const Float2 y1 = inputStageLowpass.process (v);
+
+            // Feedback junction: the diode curve's table per channel.
+            const Float2 s = fb * feedbackSignal + y1;
+            const Float2 u = narrow (widen (s) * gainOverRail);
+            const Float2 t { left.feedbackStage.clipper.lookup (u[0]), right.feedbackStage.clipper.lookup (u[1]) };
+            Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
+            y2 = inputLowpass0.process (y2);
+            y2 = inputLowpass1.process (y2);
+
+            // The chip: glides, anti-alias, coupling high-pass, then each channel's memory.
+            const Float2 d = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
+            Double2 a = widen (y2);
+            a = widen (narrow (antiAlias0.process (a)));
+            a = widen (narrow (antiAlias1.process (a)));
+            a = widen (narrow (antiAlias2.process (a)));
+            const Float2 aa = narrow (antiAlias3.process (a));
+            const Float2 w = aa - dcBlocker.process (aa);
+            const Float2 spread = spreadGlide.next (spreadTarget);
+            const Float2 y { lineL.readQuantiseWrite (d[0], spread[0], w[0]),
+                             lineR.readQuantiseWrite (d[1], spread[1], w[1]) };
+            const Float2 ySquared = y * y;
+            Float2 z = evenDistortion * ySquared + y;
+            z = z + y * ySquared * oddDistortion;
+
+            // The chip's output poles and the wet level.
+            Float2 wet = outputLowpass0.process (z);
+            wet = narrow (widen (wet) * wetPad);
+            wet = outputLowpass1.process (wet);
+            wet = outputLowpass2.process (wet);
+            feedbackSignal = wet;
+
+            wet = duckingGains[n] * wet;
+            ducked = wet;
+            wet = invert ? -wet : wet;
+
+            const Float2 b = blendGlide.next (blendTarget);
+            const Float2 mixed = (1.0f - b) * y1 + b * wet;
+            clipperInputs[n] = widen (mixed) * outputDrive;
+        }
+
+        for (int n = 0; n < count; ++n)
+        {
+            double yL, yR;
+            DiodeClipper::processPair (left.outputClipper, clipperInputs[n][0], yL, right.outputClipper, clipperInputs[n][1], yR);
+            outL[n] = (float) yL * left.outputGain;
+            outR[n] = (float) yR * right.outputGain;
+        }
     }
 
     feedbackGlide.store (left.feedbackSmoother, right.feedbackSmoother);
@@ -207,13 +244,12 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     left.feedbackSignal = feedbackSignal[0];
     right.feedbackSignal = feedbackSignal[1];
 
-    if (duckBoth)
+    // The ducked wet signal of the last sample, as the ducker's process would leave it.
+    if (numSamples > 0)
     {
-        duckerL.envelope = envelope[0];
-        duckerR.envelope = envelope[1];
-        duckerL.lastOutput = ducked[0];
-        duckerR.lastOutput = ducked[1];
-        duckerL.lastGainReduction = reductionShown[0];
-        duckerR.lastGainReduction = reductionShown[1];
+        if (left.duckingOn)
+            duckerL.lastOutput = ducked[0];
+        if (right.duckingOn)
+            duckerR.lastOutput = ducked[1];
     }
 }

@@ -39,6 +39,11 @@ public:
     /** One sample: level of the detector, static curve, envelope, gain on the signal. */
     virtual float process (float detector, float signal) noexcept;
 
+    /** process without the signal: the envelope's step for one detector sample and the
+        gain it gives. The detector does not depend on the signal, so a caller can take a
+        block's gains ahead of the signal (lastOutput is then the caller's to set). */
+    inline float nextGain (float detector) noexcept;
+
     /** The static curve's gain reduction in dB for one detector sample (0 below the knee). */
     float staticReduction (float detector) const noexcept;
 
@@ -117,6 +122,13 @@ private:
 
 inline float KP_EasyComp::process (float detector, float signal) noexcept
 {
+    const float output = nextGain (detector) * signal;
+    lastOutput = output;
+    return output;
+}
+
+inline float KP_EasyComp::nextGain (float detector) noexcept
+{
     updateQuietBelow();
     const float reduction = reductionFor (detector);
 
@@ -131,10 +143,8 @@ inline float KP_EasyComp::process (float detector, float signal) noexcept
     }
 
     const float D = std::min (maxReduction, envelope);
-    const float output = gainFor (D) * signal;
-    lastOutput = output;
     lastGainReduction = D;
-    return output;
+    return gainFor (D);
 }
 
 inline float KP_EasyComp::staticReduction (float detector) const noexcept
