@@ -6,6 +6,7 @@
 
 #include "engine/BlockLoop.h"
 #include "engine/Lanes.h"
+#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,37 @@ Float2 lanes (const BbdChannel& left, const BbdChannel& right, Get get) noexcept
 {
     return Float2 { get (left), get (right) };
 }
+
+/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers for their
+    detector samples, both logarithms at once. */
+struct ReductionLanes
+{
+    Float2 threshold, e, kneeWidth, halfKnee, quietBelow;
+
+    ReductionLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
+        : threshold { left.threshold, right.threshold },
+          e { 1.0f / left.ratio - 1.0f, 1.0f / right.ratio - 1.0f },
+          kneeWidth { left.kneeWidth, right.kneeWidth },
+          halfKnee { left.halfKnee, right.halfKnee },
+          quietBelow { left.getQuietBelow(), right.getQuietBelow() } {}
+
+    Float2 operator() (Float2 detector) const noexcept
+    {
+        const Float2 magnitude { std::abs (detector[0]), std::abs (detector[1]) };
+        const Float2 floor { -100.0f, -100.0f };
+
+        // Silence and NaN give -100 dB (the logarithm's -infinity and NaN lose to -100).
+        const Float2 decibels = 20.0f * log10Float (magnitude);
+        const Float2 level = floor < decibels ? decibels : floor;
+
+        const Float2 over = level - threshold;
+        const Float2 inKnee = level + e * ((over + halfKnee) * (over + halfKnee)) / (2.0f * kneeWidth);
+        const Float2 above = level + e * over;
+        const Float2 curve = over <= -halfKnee ? level : (over < halfKnee ? inKnee : above);
+        const Float2 reduction = level - curve;
+        return magnitude < quietBelow ? Float2 {} : reduction;
+    }
+};
 
 /** The ducker's envelope step (KP_EasyComp::process) for both channels: a NaN envelope
     restarts from 0, a NaN reduction leaves the envelope as it is. */
@@ -98,6 +130,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 attack { duckerL.attackCoef, duckerR.attackCoef };
     const Float2 release { duckerL.releaseCoef, duckerR.releaseCoef };
     const Float2 maxReduction { duckerL.maxReduction, duckerR.maxReduction };
+    const Float2 makeup { duckerL.makeupGain, duckerR.makeupGain };
     Float2 ducked {};
 
     // Per stretch: the inputs and ducking gains, then the chain, then the output stages
@@ -127,16 +160,23 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
         if (duckBoth)
         {
-            Float2 envelope { duckerL.envelope, duckerR.envelope };
+            const ReductionLanes reductions (duckerL, duckerR);
+        Float2 envelope { duckerL.envelope, duckerR.envelope };
             Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
             for (int n = 0; n < count; ++n)
             {
-                const Float2 reduction { duckerL.reductionFor (inputs[n][0]), duckerR.reductionFor (inputs[n][1]) };
+                const Float2 reduction = reductions (inputs[n]);
                 envelope = envelopeStep (envelope, reduction, attack, release);
                 D = envelope < maxReduction ? envelope : maxReduction;
-                duckingGains[n] = Float2 { duckerL.gainFor (D[0]), duckerR.gainFor (D[1]) };
+                // KP_EasyComp::decibelsToGain for both sides at once.
+                const Float2 x = ((makeup - D) / 20.0f) * orvalis::KP_EasyComp::ln10;
+                duckingGains[n] = narrow (expSolve (widen (x)));
             }
+
+            // The ducker's own cache of its last gain, as its process would leave it.
+            duckerL.gainFor (D[0]);
+            duckerR.gainFor (D[1]);
 
             duckerL.envelope = envelope[0];
             duckerR.envelope = envelope[1];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BbdChipTable.h"
+#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ struct DiodeClipper
         tested bound of the exact step; overflows where the library's sinh does. */
     inline double outputStageStep (double h, double v) const noexcept
     {
-        const double e = std::exp (h * inverseNVt - ln2);
+        const double e = expSolve (h * inverseNVt - ln2);
 
         // e squared would overflow for |h| beyond about 22; there the step keeps its two
         // divisions, which reach infinity exactly where the library's sinh does.
@@ -106,6 +107,23 @@ struct DiodeClipper
         const double f = k * (e - quarterInverse) + v - h;
         const double slope = slopeFactor * (e + quarterInverse) - 1.0;
         return h - f / slope;
+    }
+
+    /** outputStageStep of two clippers, one in each lane: the same operations lane by
+        lane, with one exponential and one division for both. */
+    static Double2 outputStageSteps (const DiodeClipper& a, const DiodeClipper& b, Double2 h, Double2 v) noexcept
+    {
+        const Double2 e = expSolve (h * Double2 { a.inverseNVt, b.inverseNVt } - ln2);
+
+        if (e[0] < squarableHigh && e[0] > squarableLow && e[1] < squarableHigh && e[1] > squarableLow)
+        {
+            const Double2 e2 = e * e;
+            const Double2 k { a.k, b.k };
+            const Double2 slopeFactors { a.slopeFactor, b.slopeFactor };
+            return h - (k * (e2 - 0.25) + (v - h) * e) / (slopeFactors * (e2 + 0.25) - e);
+        }
+
+        return Double2 { a.outputStageStep (h[0], v[0]), b.outputStageStep (h[1], v[1]) };
     }
 
     /** Recomputes the solve's constants; configure and setDiode call it. Call it
@@ -261,12 +279,11 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     start (a, va, ha, doneA, countA, a.lastSolveSteps);
     start (b, vb, hb, doneB, countB, b.lastSolveSteps);
 
-    // Further steps in lockstep; a lane that has stopped is left alone. The stop rules
-    // are those of the single solve.
-    const auto step = [] (const DiodeClipper& c, double v, double& h, bool& done, int& count, int& steps)
+    // Further steps in lockstep, both lanes' exponentials and divisions at once (a lane
+    // that has stopped takes its step too, and ignores it). The stop rules are those of
+    // the single solve.
+    const auto settle = [] (const DiodeClipper& c, double next, double& h, bool& done, int& count, int& steps)
     {
-        const double next = c.outputStageStep (h, v);
-
         if (std::abs (next - h) < newtonTolerance)
         {
             done = true;
@@ -281,12 +298,16 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
         h = next;
     };
 
+    const Double2 v { va, vb };
+
     while (! (doneA && doneB))
     {
+        const Double2 next = outputStageSteps (a, b, Double2 { ha, hb }, v);
+
         if (! doneA)
-            step (a, va, ha, doneA, countA, a.lastSolveSteps);
+            settle (a, next[0], ha, doneA, countA, a.lastSolveSteps);
         if (! doneB)
-            step (b, vb, hb, doneB, countB, b.lastSolveSteps);
+            settle (b, next[1], hb, doneB, countB, b.lastSolveSteps);
     }
 
     a.state = 2.0 * ha - a.state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Pick.h"
+#include "engine/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,10 @@ namespace orvalis
 class KP_EasyComp
 {
 public:
-    /** 10 to the power x, as exp (x ln 10): several times cheaper than powf and within
-        3 parts in 10^7 of it for the ducker's range (x from -1.45 to 0.05). */
-    static float decibelsToGain (float x) noexcept { return std::exp (x * ln10); }
+    /** 10 to the power x, as exp (x ln 10) (the engine's exponential, rounded to float):
+        several times cheaper than powf and within 3 parts in 10^7 of it for the ducker's
+        range (x from -1.45 to 0.05). */
+    static float decibelsToGain (float x) noexcept { return (float) expSolve ((double) (x * ln10)); }
 
     static constexpr float ln10 = 2.302585093f;
 
@@ -60,6 +62,9 @@ public:
             quietBelow = quietMargin * std::pow (10.0f, (threshold - halfKnee) / 20.0f);
         }
     }
+
+    /** Detector magnitudes below this give no reduction (see updateQuietBelow). */
+    float getQuietBelow() const noexcept { return quietBelow; }
 
     /** The static reduction for a detector sample, 0 without the logarithm when the
         detector is quiet (call updateQuietBelow first). */
@@ -152,7 +157,7 @@ inline float KP_EasyComp::staticReduction (float detector) const noexcept
     float level = -100.0f;
 
     if (detector != 0.0f && ! std::isnan (detector))
-        level = std::max (-100.0f, 20.0f * std::log10 (std::abs (detector)));
+        level = std::max (-100.0f, 20.0f * log10Float (std::abs (detector)));
 
     const float over = level - threshold;
     const float e = 1.0f / ratio - 1.0f;

@@ -8,6 +8,8 @@
 #include "engine/BbdChannel.h"
 #include "engine/EngineParameters.h"
 #include "engine/FcMax.h"
+#include "engine/KP_EasyComp.h"
+#include "engine/LaneMath.h"
 #include "engine/SyncDivisions.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <random>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -458,4 +461,100 @@ TEST (OutputStage, StartingAtTheInputStaysWithinItsBoundOfTheExactSolve)
         EXPECT_GT (shortcuts, 300000);
         EXPECT_LE (largest, outputStageStartBound) << rate;
     }
+}
+
+namespace
+{
+/** Distance in units in the last place between two finite values of the same sign. */
+template <typename Real>
+double ulpsApart (Real a, Real b)
+{
+    if (a == b)
+        return 0.0;
+
+    const Real ulp = std::nextafter (std::abs (b), std::numeric_limits<Real>::infinity()) - std::abs (b);
+    return (double) (std::abs (a - b) / ulp);
+}
+} // namespace
+
+TEST (LaneMath, ExponentialStaysWithinItsUnitsOfTheLibrarys)
+{
+    // Every region of the argument: the output stage's range, the ducker's, the far ends
+    // of the table's range and beyond it (where the library's exp serves), in both lane
+    // forms, which must agree exactly.
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    double largest = 0.0;
+    std::vector<double> arguments { 0.0, -0.0, 1.0, -1.0, 700.0, -700.0, 700.5, -700.5, 709.7, -745.0, 800.0,
+                                    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    for (int i = 0; i < 400000; ++i)
+    {
+        const double scale = i % 4 == 0 ? 700.0 : (i % 4 == 1 ? 40.0 : (i % 4 == 2 ? 4.0 : 1.0e-3));
+        arguments.push_back (scale * uniform (random));
+    }
+
+    for (size_t i = 0; i + 1 < arguments.size(); i += 2)
+    {
+        const double x0 = arguments[i], x1 = arguments[i + 1];
+        const Double2 both = expSolve (Double2 { x0, x1 });
+        ASSERT_EQ (both[0], expSolve (x0)) << x0;
+        ASSERT_EQ (both[1], expSolve (x1)) << x1;
+
+        for (const double x : { x0, x1 })
+        {
+            const double exact = std::exp (x);
+            if (! (std::abs (x) <= expSolveRange))
+            {
+                ASSERT_EQ (expSolve (x), exact) << x;  // the library's own, beyond the range
+                continue;
+            }
+            largest = std::max (largest, ulpsApart (expSolve (x), exact));
+        }
+    }
+
+    std::cout << "exponential: largest distance from the library's " << largest << " ulp" << std::endl;
+    EXPECT_LE (largest, expSolveUlps);
+    EXPECT_TRUE (std::isnan (expSolve (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (LaneMath, FloatLogarithmAndGainStayWithinTheirUnitsOfTheLibrarys)
+{
+    // log10 of every 61st float from the smallest subnormal to the largest finite float
+    // (all binades, every mantissa pattern in turn), and the special values; the ducker's
+    // gain (10 to the power x) across its whole range of x and beyond.
+    double largestLog = 0.0;
+    int differingLogs = 0, logs = 0;
+    for (std::uint32_t bits = 1; bits < 0x7f800000u; bits += 61)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        const float ours = log10Float (x);
+        const float theirs = std::log10 (x);
+        ASSERT_EQ (log10Float (Float2 { x, 1.0f })[0], ours);
+        largestLog = std::max (largestLog, ulpsApart (ours, theirs));
+        differingLogs += ours != theirs ? 1 : 0;
+        ++logs;
+    }
+
+    for (const float special : { 0.0f, -0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        const float ours = log10Float (special), theirs = std::log10 (special);
+        EXPECT_TRUE (ours == theirs || (std::isnan (ours) && std::isnan (theirs))) << special;
+    }
+
+    double largestGain = 0.0;
+    int differingGains = 0, gains = 0;
+    for (float x = -3.0f; x <= 1.0f; x = std::nextafter (x, 2.0f) + 1.0e-6f)
+    {
+        const float ours = orvalis::KP_EasyComp::decibelsToGain (x);
+        const float theirs = std::exp (x * orvalis::KP_EasyComp::ln10);
+        largestGain = std::max (largestGain, ulpsApart (ours, theirs));
+        differingGains += ours != theirs ? 1 : 0;
+        ++gains;
+    }
+
+    std::cout << "float log10: " << differingLogs << " of " << logs << " differ from the library's, largest by "
+              << largestLog << " ulp; gain: " << differingGains << " of " << gains << ", largest " << largestGain << " ulp" << std::endl;
+    EXPECT_LE (largestLog, log10FloatUlps);
+    EXPECT_LE (largestGain, 1.0);
 }
