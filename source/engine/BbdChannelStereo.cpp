@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Four-lane values: see Lanes.h on the compiler's note about their calling convention.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -20,36 +25,63 @@ Float2 lanes (const BbdChannel& left, const BbdChannel& right, Get get) noexcept
     return Float2 { get (left), get (right) };
 }
 
-/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers for their
-    detector samples, both logarithms at once. */
+/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers, for one
+    sample of both channels (Float2) or two (Float4): lanes alternate left and right. */
+template <typename Lanes>
 struct ReductionLanes
 {
-    Float2 threshold, e, kneeWidth, halfKnee, quietBelow;
+    static constexpr int lanes = (int) (sizeof (Lanes) / sizeof (float));
+    typedef std::uint32_t Bits __attribute__ ((vector_size (sizeof (Lanes))));
+
+    Lanes threshold, e, kneeWidth, halfKnee, quietBelow;
 
     ReductionLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
-        : threshold { left.threshold, right.threshold },
-          e { 1.0f / left.ratio - 1.0f, 1.0f / right.ratio - 1.0f },
-          kneeWidth { left.kneeWidth, right.kneeWidth },
-          halfKnee { left.halfKnee, right.halfKnee },
-          quietBelow { left.getQuietBelow(), right.getQuietBelow() } {}
-
-    Float2 operator() (Float2 detector) const noexcept
     {
-        const Float2 magnitude { std::abs (detector[0]), std::abs (detector[1]) };
-        const Float2 floor { -100.0f, -100.0f };
+        for (int i = 0; i < lanes; ++i)
+        {
+            const auto& ducker = i % 2 == 0 ? left : right;
+            threshold[i] = ducker.threshold;
+            e[i] = 1.0f / ducker.ratio - 1.0f;
+            kneeWidth[i] = ducker.kneeWidth;
+            halfKnee[i] = ducker.halfKnee;
+            quietBelow[i] = ducker.getQuietBelow();
+        }
+    }
+
+    Lanes operator() (Lanes detector) const noexcept
+    {
+        Bits bits;
+        std::memcpy (&bits, &detector, sizeof bits);
+        bits &= 0x7fffffffu;  // the magnitude
+        Lanes magnitude;
+        std::memcpy (&magnitude, &bits, sizeof magnitude);
+        const Lanes floor = Lanes {} - 100.0f;
 
         // Silence and NaN give -100 dB (the logarithm's -infinity and NaN lose to -100).
-        const Float2 decibels = 20.0f * log10Float (magnitude);
-        const Float2 level = floor < decibels ? decibels : floor;
+        const Lanes decibels = 20.0f * log10Float (magnitude);
+        const Lanes level = floor < decibels ? decibels : floor;
 
-        const Float2 over = level - threshold;
-        const Float2 inKnee = level + e * ((over + halfKnee) * (over + halfKnee)) / (2.0f * kneeWidth);
-        const Float2 above = level + e * over;
-        const Float2 curve = over <= -halfKnee ? level : (over < halfKnee ? inKnee : above);
-        const Float2 reduction = level - curve;
-        return magnitude < quietBelow ? Float2 {} : reduction;
+        const Lanes over = level - threshold;
+        const Lanes inKnee = level + e * ((over + halfKnee) * (over + halfKnee)) / (2.0f * kneeWidth);
+        const Lanes above = level + e * over;
+        const Lanes curve = over <= -halfKnee ? level : (over < halfKnee ? inKnee : above);
+        const Lanes reduction = level - curve;
+        return magnitude < quietBelow ? Lanes {} : reduction;
     }
 };
+
+/** Two consecutive samples of both channels as four lanes, and back. */
+Float4 loadTwo (const Float2* samples) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, samples, sizeof v);
+    return v;
+}
+
+void storeTwo (Float2* samples, Float4 v) noexcept
+{
+    std::memcpy (samples, &v, sizeof v);
+}
 
 /** The ducker's envelope step (KP_EasyComp::process) for both channels: a NaN envelope
     restarts from 0, a NaN reduction leaves the envelope as it is. */
@@ -160,28 +192,48 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
         if (duckBoth)
         {
-            const ReductionLanes reductions (duckerL, duckerR);
-        Float2 envelope { duckerL.envelope, duckerR.envelope };
+            // The static reductions two samples at a time, the envelopes sample by sample
+            // (each step needs the last), then the gains two samples at a time.
+            const ReductionLanes<Float4> reductionsOfTwo (duckerL, duckerR);
+            const ReductionLanes<Float2> reductionsOfOne (duckerL, duckerR);
+            const int pairs = count & ~1;
+
+            for (int n = 0; n < pairs; n += 2)
+                storeTwo (&duckingGains[n], reductionsOfTwo (loadTwo (&inputs[n])));
+            if (pairs < count)
+                duckingGains[pairs] = reductionsOfOne (inputs[pairs]);
+
+            Float2 envelope { duckerL.envelope, duckerR.envelope };
             Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
             for (int n = 0; n < count; ++n)
             {
-                const Float2 reduction = reductions (inputs[n]);
-                envelope = envelopeStep (envelope, reduction, attack, release);
+                envelope = envelopeStep (envelope, duckingGains[n], attack, release);
                 D = envelope < maxReduction ? envelope : maxReduction;
-                // KP_EasyComp::decibelsToGain for both sides at once.
-                const Float2 x = ((makeup - D) / 20.0f) * orvalis::KP_EasyComp::ln10;
-                duckingGains[n] = narrow (expSolve (widen (x)));
+                duckingGains[n] = D;
             }
-
-            // The ducker's own cache of its last gain, as its process would leave it.
-            duckerL.gainFor (D[0]);
-            duckerR.gainFor (D[1]);
 
             duckerL.envelope = envelope[0];
             duckerR.envelope = envelope[1];
             duckerL.lastGainReduction = D[0];
             duckerR.lastGainReduction = D[1];
+
+            // KP_EasyComp::decibelsToGain of each side's reduction.
+            const Float4 makeupOfTwo { makeup[0], makeup[1], makeup[0], makeup[1] };
+            for (int n = 0; n < pairs; n += 2)
+            {
+                const Float4 x = ((makeupOfTwo - loadTwo (&duckingGains[n])) / 20.0f) * orvalis::KP_EasyComp::ln10;
+                storeTwo (&duckingGains[n], narrow (expSolve (widen (x))));
+            }
+            if (pairs < count)
+            {
+                const Float2 x = ((makeup - duckingGains[pairs]) / 20.0f) * orvalis::KP_EasyComp::ln10;
+                duckingGains[pairs] = narrow (expSolve (widen (x)));
+            }
+
+            // The ducker's own cache of its last gain, as its process would leave it.
+            duckerL.gainFor (D[0]);
+            duckerR.gainFor (D[1]);
         }
         else
         {

@@ -10,6 +10,19 @@ typedef double Double2 __attribute__ ((vector_size (16)));
 /** Lane masks for Float2 selects (all bits set where true). */
 typedef int Mask2 __attribute__ ((vector_size (8)));
 
+// Four lanes: two samples of both channels, for work that does not run sample by sample.
+// Double4 is an AVX register where the processor has one (the block loops' FMA build) and
+// two SSE registers elsewhere. Everything using it is inline, so no call passes one and
+// the compiler's note about the calling convention of such values does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef double Double4 __attribute__ ((vector_size (32)));
+
+__attribute__ ((always_inline)) inline Double4 widen (Float4 v) noexcept { return __builtin_convertvector (v, Double4); }
+__attribute__ ((always_inline)) inline Float4 narrow (Double4 v) noexcept { return __builtin_convertvector (v, Float4); }
+#pragma GCC diagnostic pop
+
 inline Double2 widen (Float2 v) noexcept { return __builtin_convertvector (v, Double2); }
 inline Float2 narrow (Double2 v) noexcept { return __builtin_convertvector (v, Float2); }
 
