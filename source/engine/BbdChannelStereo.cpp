@@ -1,7 +1,14 @@
 // The two-channel loop: the left and the right channel's chains run side by side, each of
 // their filters and glides as one two-lane register held for the whole block. Each lane
-// does exactly the operations of the one-channel loop (BbdChannel.cpp), in the same order,
-// so both give the same samples; the tests compare them bit for bit.
+// does exactly the operations of the one-channel loop (BbdChannel.cpp), so both give the
+// same samples; the tests compare them bit for bit.
+//
+// The loop runs in stretches, each in passes that a sample-by-sample loop would
+// interleave: what depends only on the input (the input buffer, the ducking gains), what
+// depends only on time (the LFO, the glides), the chip's read side up to the output
+// stage's input, its write side from the feedback junction to the memory, and the output
+// stages. The read side may run ahead of the write side by as many samples as the delay
+// is long, since no read reaches an entry the writes in between change.
 #include "engine/BbdChannel.h"
 
 #include "engine/BlockLoop.h"
@@ -99,6 +106,39 @@ Float2 envelopeStep (Float2 envelope, Float2 reduction, Float2 attack, Float2 re
     wait in small buffers on the stack. */
 constexpr int stretchLength = 128;
 
+/** True when a read d + s samples behind its sample's write position (given for both
+    channels) may run `ahead` samples ahead of the writes: it then reaches no entry those
+    writes change. Two samples of margin cover the rounding of the read position. A delay
+    longer than the memory (a very slow tempo can ask for one) wraps the read round to
+    just behind the write, so the read must also stay clear of the memory's length. */
+bool readsAheadSafely (Float2 behind, int ahead, Float2 memorySize) noexcept
+{
+    const float needed = (float) ahead + 2.0f;
+    const Float2 roundTheMemory = memorySize - needed;
+    return behind[0] > needed && behind[1] > needed && behind[0] < roundTheMemory[0] && behind[1] < roundTheMemory[1];
+}
+
+/** Each channel's anti-alias coefficients for its cutoff, as the line's design made them
+    for that cutoff (one tangent, then each section's coefficients). */
+void setAntiAliasLanes (SvfLanes (&sections)[4], const BbdLine& left, const BbdLine& right, Double2 cutoff) noexcept
+{
+    const BbdLine* lines[2] { &left, &right };
+
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        const double g = lines[lane]->getAntiAliasSection (0).gainFor (cutoff[lane]);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            double a1, a2, a3;
+            SvfLowpass::coefficientsFor (g, SvfLowpass::butterworthInverseQ[i], a1, a2, a3);
+            sections[i].a1[lane] = a1;
+            sections[i].a2[lane] = a2;
+            sections[i].a3[lane] = a3;
+        }
+    }
+}
+
 /** A lane mask from a per-channel flag. */
 Mask2 maskOf (bool left, bool right) noexcept
 {
@@ -114,7 +154,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     BbdLine& lineR = right.selectedLine();
 
     // Settings that hold for the block.
-    const Float2 inputGain = lanes (left, right, [] (auto& c) { return c.inputGain; });
+    const Float2 inputGain { left.inputGain, right.inputGain };
     const Double2 inputStageGain { left.inputStage.gain, right.inputStage.gain };
     const Float2 railHigh { (float) left.inputStage.railHigh, (float) right.inputStage.railHigh };
     const Float2 railLow { (float) left.inputStage.railLow, (float) right.inputStage.railLow };
@@ -126,6 +166,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 blendTarget { left.blendSmoother.target, right.blendSmoother.target };
     const Float2 spreadTarget { lineL.spreadSmoother.target, lineR.spreadSmoother.target };
     const Mask2 invert = maskOf (left.invertWet, right.invertWet);
+    const Float2 memorySize { (float) lineL.getSize(), (float) lineR.getSize() };
 
     // States, in registers until the block ends.
     SmootherLanes feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
@@ -140,12 +181,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     LowpassLanes outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
     LowpassLanes outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
     LowpassLanes dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
-    SvfLanes antiAlias0 (lineL.antiAlias[0], lineR.antiAlias[0]);
-    SvfLanes antiAlias1 (lineL.antiAlias[1], lineR.antiAlias[1]);
-    SvfLanes antiAlias2 (lineL.antiAlias[2], lineR.antiAlias[2]);
-    SvfLanes antiAlias3 (lineL.antiAlias[3], lineR.antiAlias[3]);
-    double cutoffL = lineL.designedCutoff;
-    double cutoffR = lineR.designedCutoff;
+    SvfLanes antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
+                            { lineL.antiAlias[2], lineR.antiAlias[2] }, { lineL.antiAlias[3], lineR.antiAlias[3] } };
+    Double2 antiAliasCutoff { lineL.designedCutoff, lineR.designedCutoff };
     Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
 
     // The duckers hear the input, not the wet signal, so a stretch's ducking gains are
@@ -165,10 +203,14 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 makeup { duckerL.makeupGain, duckerR.makeupGain };
     Float2 ducked {};
 
-    // Per stretch: the inputs and ducking gains, then the chain, then the output stages
-    // (their solves feed nothing back, so they run as a loop of their own).
-    Float2 inputs[stretchLength];
+    // A stretch's values between its passes, on the stack.
+    Float2 inputs[stretchLength];         // the wet path's input (input gain applied)
+    Float2 buffered[stretchLength];       // the input buffer's output
     Float2 duckingGains[stretchLength];
+    Float2 delays[stretchLength];         // the delay glide's value at each sample
+    Float2 spreads[stretchLength];        // the spread glide's
+    Double2 cutoffs[stretchLength];       // the anti-alias cutoff at each sample
+    Float2 wets[stretchLength];           // the chip's output poles' output: the feedback signal
     Double2 clipperInputs[stretchLength];
 
     for (int start = 0; start < numSamples; start += stretchLength)
@@ -177,6 +219,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         float* const outL = leftSamples + start;
         float* const outR = rightSamples + start;
 
+        // The input: finite, the input gain, the input buffer (gain, rails, low-pass).
         for (int n = 0; n < count; ++n)
         {
             // A NaN or infinity would stay in the filters and memories for good.
@@ -187,7 +230,13 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             if (! std::isfinite (inR))
                 inR = 0.0f;
 
-            inputs[n] = Float2 { inL, inR } * inputGain;
+            const Float2 xIn = Float2 { inL, inR } * inputGain;
+            inputs[n] = xIn;
+
+            Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
+            v = v < railHigh ? v : railHigh;
+            v = v < railLow ? railLow : v;
+            buffered[n] = inputStageLowpass.process (v);
         }
 
         if (duckBoth)
@@ -243,69 +292,81 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                                            right.duckingOn ? duckerR.nextGain (inputs[n][1]) : 1.0f };
         }
 
+        // Time: the LFO and the delay time per channel (the cutoff follows the clock), and
+        // the delay and spread glides.
         for (int n = 0; n < count; ++n)
         {
-            const Float2 xIn = inputs[n];
-            const Float2 fb = feedbackGlide.next (feedbackTarget);
-
-            // The LFO and the delay time, per channel; a moved cutoff brings new
-            // anti-alias coefficients into the lanes.
             left.modulateDelay();
             right.modulateDelay();
+            cutoffs[n] = Double2 { lineL.designedCutoff, lineR.designedCutoff };
+            delays[n] = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
+            spreads[n] = spreadGlide.next (spreadTarget);
+        }
 
-            if (lineL.designedCutoff != cutoffL || lineR.designedCutoff != cutoffR)
+        // The chip, in runs that the read side may take ahead of the write side.
+        for (int runStart = 0; runStart < count;)
+        {
+            int runEnd = runStart + 1;
+            while (runEnd < count && readsAheadSafely (delays[runEnd] + spreads[runEnd], runEnd - runStart, memorySize))
+                ++runEnd;
+
+            // Read side: the memories, the chip's distortion and output poles, the ducker,
+            // the blend, up to the output stage's input.
+            for (int n = runStart; n < runEnd; ++n)
             {
-                cutoffL = lineL.designedCutoff;
-                cutoffR = lineR.designedCutoff;
-                antiAlias0.load (lineL.antiAlias[0], lineR.antiAlias[0]);
-                antiAlias1.load (lineL.antiAlias[1], lineR.antiAlias[1]);
-                antiAlias2.load (lineL.antiAlias[2], lineR.antiAlias[2]);
-                antiAlias3.load (lineL.antiAlias[3], lineR.antiAlias[3]);
+                const Float2 y { lineL.readAhead (delays[n][0], spreads[n][0], n - runStart),
+                                 lineR.readAhead (delays[n][1], spreads[n][1], n - runStart) };
+                const Float2 ySquared = y * y;
+                Float2 z = evenDistortion * ySquared + y;
+                z = z + y * ySquared * oddDistortion;
+
+                Float2 wet = outputLowpass0.process (z);
+                wet = narrow (widen (wet) * wetPad);
+                wet = outputLowpass1.process (wet);
+                wet = outputLowpass2.process (wet);
+                wets[n] = wet;
+
+                wet = duckingGains[n] * wet;
+                ducked = wet;
+                wet = invert ? -wet : wet;
+
+                const Float2 b = blendGlide.next (blendTarget);
+                const Float2 mixed = (1.0f - b) * buffered[n] + b * wet;
+                clipperInputs[n] = widen (mixed) * outputDrive;
             }
 
-            // Input buffer: gain, clamp to the rails, low-pass.
-            Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
-            v = v < railHigh ? v : railHigh;
-            v = v < railLow ? railLow : v;
-            const Float2 y1 = inputStageLowpass.process (v);
+            // Write side: the feedback junction, the filters ahead of the chip, into the memories.
+            for (int n = runStart; n < runEnd; ++n)
+            {
+                const Float2 fb = feedbackGlide.next (feedbackTarget);
+                const Float2 s = fb * feedbackSignal + buffered[n];
+                feedbackSignal = wets[n];
 
-            // Feedback junction: the diode curve's table per channel.
-            const Float2 s = fb * feedbackSignal + y1;
-            const Float2 u = narrow (widen (s) * gainOverRail);
-            const Float2 t { left.feedbackStage.clipper.lookup (u[0]), right.feedbackStage.clipper.lookup (u[1]) };
-            Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
-            y2 = inputLowpass0.process (y2);
-            y2 = inputLowpass1.process (y2);
+                // The diode curve's table, per channel.
+                const Float2 u = narrow (widen (s) * gainOverRail);
+                const Float2 t { left.feedbackStage.clipper.lookup (u[0]), right.feedbackStage.clipper.lookup (u[1]) };
+                Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
+                y2 = inputLowpass0.process (y2);
+                y2 = inputLowpass1.process (y2);
 
-            // The chip: glides, anti-alias, coupling high-pass, then each channel's memory.
-            const Float2 d = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
-            Double2 a = widen (y2);
-            a = widen (narrow (antiAlias0.process (a)));
-            a = widen (narrow (antiAlias1.process (a)));
-            a = widen (narrow (antiAlias2.process (a)));
-            const Float2 aa = narrow (antiAlias3.process (a));
-            const Float2 w = aa - dcBlocker.process (aa);
-            const Float2 spread = spreadGlide.next (spreadTarget);
-            const Float2 y { lineL.readQuantiseWrite (d[0], spread[0], w[0]),
-                             lineR.readQuantiseWrite (d[1], spread[1], w[1]) };
-            const Float2 ySquared = y * y;
-            Float2 z = evenDistortion * ySquared + y;
-            z = z + y * ySquared * oddDistortion;
+                // A cutoff that moved with the clock: the coefficients it gave the line then.
+                if (cutoffs[n][0] != antiAliasCutoff[0] || cutoffs[n][1] != antiAliasCutoff[1])
+                {
+                    antiAliasCutoff = cutoffs[n];
+                    setAntiAliasLanes (antiAlias, lineL, lineR, antiAliasCutoff);
+                }
 
-            // The chip's output poles and the wet level.
-            Float2 wet = outputLowpass0.process (z);
-            wet = narrow (widen (wet) * wetPad);
-            wet = outputLowpass1.process (wet);
-            wet = outputLowpass2.process (wet);
-            feedbackSignal = wet;
+                Double2 a = widen (y2);
+                a = widen (narrow (antiAlias[0].process (a)));
+                a = widen (narrow (antiAlias[1].process (a)));
+                a = widen (narrow (antiAlias[2].process (a)));
+                const Float2 aa = narrow (antiAlias[3].process (a));
+                const Float2 w = aa - dcBlocker.process (aa);
+                lineL.write (w[0]);
+                lineR.write (w[1]);
+            }
 
-            wet = duckingGains[n] * wet;
-            ducked = wet;
-            wet = invert ? -wet : wet;
-
-            const Float2 b = blendGlide.next (blendTarget);
-            const Float2 mixed = (1.0f - b) * y1 + b * wet;
-            clipperInputs[n] = widen (mixed) * outputDrive;
+            runStart = runEnd;
         }
 
         for (int n = 0; n < count; ++n)
@@ -329,10 +390,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     outputLowpass1.store (left.outputLowpass[1], right.outputLowpass[1]);
     outputLowpass2.store (left.outputLowpass[2], right.outputLowpass[2]);
     dcBlocker.store (lineL.dcBlocker, lineR.dcBlocker);
-    antiAlias0.store (lineL.antiAlias[0], lineR.antiAlias[0]);
-    antiAlias1.store (lineL.antiAlias[1], lineR.antiAlias[1]);
-    antiAlias2.store (lineL.antiAlias[2], lineR.antiAlias[2]);
-    antiAlias3.store (lineL.antiAlias[3], lineR.antiAlias[3]);
+    for (int i = 0; i < 4; ++i)
+        antiAlias[i].store (lineL.antiAlias[i], lineR.antiAlias[i]);
     left.feedbackSignal = feedbackSignal[0];
     right.feedbackSignal = feedbackSignal[1];
 

@@ -123,6 +123,14 @@ private:
         chip's output before its soft distortion. */
     inline float readQuantiseWrite (float d, float s, float w) noexcept;
 
+    /** The read side of readQuantiseWrite for the sample `ahead` samples after the next
+        write (0: the next sample), before the writes in between: exact as long as the
+        read does not reach an entry those writes change (d + s must exceed ahead). */
+    inline float readAhead (float d, float s, int ahead) noexcept;
+
+    /** The write side of readQuantiseWrite: w into the memory, one step on. */
+    inline void write (float w) noexcept;
+
     /** The chip's soft even-and-odd distortion of its output y. */
     float distort (float y) const noexcept
     {
@@ -242,8 +250,19 @@ inline float BbdLine::processSample (float x) noexcept
 
 inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
 {
-    // Fractional read, d + s + 1 samples behind the write.
-    float p = (float) writeIndex - (d + s);
+    const float y = readAhead (d, s, 0);
+    write (w);
+    return y;
+}
+
+inline float BbdLine::readAhead (float d, float s, int ahead) noexcept
+{
+    // Fractional read, d + s + 1 samples behind the write position of the sample.
+    int position = writeIndex + ahead;
+    if (position >= size)
+        position = wrapIndex (position);
+
+    float p = (float) position - (d + s);
 
     if (p < 0.0f)
         p = p + (float) size;
@@ -269,7 +288,12 @@ inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
     const float quantised = quantise (r, dither, L);
 
     const float y = (1.0f - quantMix) * r + quantMix * quantised;
+    lastOutput = y;
+    return y;
+}
 
+inline void BbdLine::write (float w) noexcept
+{
     memory[(size_t) writeIndex] = w;
 
     if (++writeIndex >= size)
@@ -281,7 +305,4 @@ inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
     {
         filled = std::max (filled, writeIndex);
     }
-
-    lastOutput = y;
-    return y;
 }

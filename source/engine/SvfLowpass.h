@@ -57,12 +57,18 @@ struct SvfLowpass
         cutoff = limitedCutoff;
         q = newQ;
         mode = 0;
-        a1 = 1.0 / (1.0 + g * (g + inverseQ));
-        a2 = g * a1;
-        a3 = g * a2;
+        coefficientsFor (g, inverseQ, a1, a2, a3);
         m0 = 0.0;
         m1 = 0.0;
         m2 = 1.0;
+    }
+
+    /** The low-pass coefficients for a prewarped gain and the reciprocal of q. */
+    static void coefficientsFor (double g, double inverseQ, double& a1, double& a2, double& a3) noexcept
+    {
+        a1 = 1.0 / (1.0 + g * (g + inverseQ));
+        a2 = g * a1;
+        a3 = g * a2;
     }
 
     /** Low-pass at a cutoff (limited as in limitCutoff) with quality q. The

@@ -319,6 +319,45 @@ TEST (EngineMatchesReference, StereoLoopMatchesChannelByChannelWhenTheSidesDiffe
     }
 }
 
+TEST (EngineMatchesReference, StereoLoopMatchesChannelByChannelWhenTheDelayOutrunsTheMemory)
+{
+    // Tempo sync at a very slow tempo asks for more delay than the memory holds: the read
+    // position then wraps round the memory to just behind the write. The two-channel loop
+    // must still read each entry as it stands at that sample (the one-channel loop is the
+    // reference), while the delay glides from zero past the memory's length.
+    const double rate = 48000.0;
+    BbdChannel pair[2], single[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        for (auto* channel : { &pair[c], &single[c] })
+        {
+            channel->prepare (rate);
+            channel->setNoiseSeed (5 + c);
+            EngineParameters p;
+            p.feedback = 0.7f;
+            ::applyChannelSettings (*channel, p, c == 1, TempoSync {});
+            channel->setSyncedDelay (10, 10);  // a whole note at 10 bpm: 24 s
+        }
+    }
+    ASSERT_GT (pair[0].selectedLine().getTargetDelay(), (float) pair[0].selectedLine().getSize());
+
+    const int length = (int) (rate * 0.5);
+    std::vector<float> paired[2] { makeTestSignal (TestSignal::loudNoise, rate, length, 8),
+                                   makeTestSignal (TestSignal::loudNoise, rate, length, 9) };
+    std::vector<float> alone[2] { paired[0], paired[1] };
+
+    for (int done = 0; done < length; done += 256)
+    {
+        const int count = std::min (256, length - done);
+        BbdChannel::processStereo (pair[0], pair[1], paired[0].data() + done, paired[1].data() + done, count);
+        for (int c = 0; c < 2; ++c)
+            single[c].processBlock (alone[c].data() + done, count);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        expectBitIdentical (paired[c], alone[c]);
+}
+
 /** The engine's anti-alias sections leave out the model's rounding of their states to
     multiples of about 1.4e-17 (adding and subtracting 0.1); the processor flushes
     subnormals instead. Their output stays within this distance of the model's. */
