@@ -118,20 +118,16 @@ bool readsAheadSafely (Float2 behind, int ahead, Float2 memorySize) noexcept
     return behind[0] > needed && behind[1] > needed && behind[0] < roundTheMemory[0] && behind[1] < roundTheMemory[1];
 }
 
-/** Each channel's anti-alias coefficients for its cutoff, as the line's design made them
-    for that cutoff (one tangent, then each section's coefficients). */
-void setAntiAliasLanes (SvfLanes (&sections)[4], const BbdLine& left, const BbdLine& right, Double2 cutoff) noexcept
+/** Each channel's anti-alias coefficients for the prewarped gain the line's design took
+    at that sample: the coefficients the design made from it. */
+void setAntiAliasLanes (SvfLanes (&sections)[4], Double2 gain) noexcept
 {
-    const BbdLine* lines[2] { &left, &right };
-
     for (int lane = 0; lane < 2; ++lane)
     {
-        const double g = lines[lane]->getAntiAliasSection (0).gainFor (cutoff[lane]);
-
         for (int i = 0; i < 4; ++i)
         {
             double a1, a2, a3;
-            SvfLowpass::coefficientsFor (g, SvfLowpass::butterworthInverseQ[i], a1, a2, a3);
+            SvfLowpass::coefficientsFor (gain[lane], SvfLowpass::butterworthInverseQ[i], a1, a2, a3);
             sections[i].a1[lane] = a1;
             sections[i].a2[lane] = a2;
             sections[i].a3[lane] = a3;
@@ -210,6 +206,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     Float2 delays[stretchLength];         // the delay glide's value at each sample
     Float2 spreads[stretchLength];        // the spread glide's
     Double2 cutoffs[stretchLength];       // the anti-alias cutoff at each sample
+    Double2 prewarpedGains[stretchLength]; // and the prewarped gain its design took
     Float2 wets[stretchLength];           // the chip's output poles' output: the feedback signal
     Double2 clipperInputs[stretchLength];
 
@@ -299,6 +296,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             left.modulateDelay();
             right.modulateDelay();
             cutoffs[n] = Double2 { lineL.designedCutoff, lineR.designedCutoff };
+            prewarpedGains[n] = Double2 { lineL.designedGain, lineR.designedGain };
             delays[n] = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
             spreads[n] = spreadGlide.next (spreadTarget);
         }
@@ -353,7 +351,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 if (cutoffs[n][0] != antiAliasCutoff[0] || cutoffs[n][1] != antiAliasCutoff[1])
                 {
                     antiAliasCutoff = cutoffs[n];
-                    setAntiAliasLanes (antiAlias, lineL, lineR, antiAliasCutoff);
+                    setAntiAliasLanes (antiAlias, prewarpedGains[n]);
                 }
 
                 Double2 a = widen (y2);

@@ -157,6 +157,7 @@ private:
     double sampleRate = 44100.0;
     double cutoffCeiling = 19000.0;  // fcMax at sampleRate
     double designedCutoff = -1.0;  // cutoff the anti-alias coefficients were made for
+    double designedGain = 0.0;     // its prewarped gain (the tangent the design took)
     float lastRequestedMs = std::numeric_limits<float>::quiet_NaN();  // last ms given to setDelayTime (NaN: none since prepare)
     float clockRatio = 0.0f;
     float nominalTime = 0.0f;
@@ -192,6 +193,7 @@ inline void BbdLine::designAntiAlias (double limitedCutoff) noexcept
 
     designedCutoff = limitedCutoff;
     const double g = antiAlias[0].gainFor (limitedCutoff);
+    designedGain = g;
 
     for (int i = 0; i < 4; ++i)
         antiAlias[i].setFromGain (limitedCutoff, g, SvfLowpass::butterworthQ[i], SvfLowpass::butterworthInverseQ[i]);
