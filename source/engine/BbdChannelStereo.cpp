@@ -90,17 +90,32 @@ void storeTwo (Float2* samples, Float4 v) noexcept
     std::memcpy (samples, &v, sizeof v);
 }
 
-/** The ducker's envelope step (KP_EasyComp::process) for both channels: a NaN envelope
-    restarts from 0, a NaN reduction leaves the envelope as it is. */
-Float2 envelopeStep (Float2 envelope, Float2 reduction, Float2 attack, Float2 release) noexcept
+/** The ducker's envelope step (KP_EasyComp::process) for both channels; a NaN reduction
+    leaves the envelope as it is. The envelope must not be NaN (process restarts a NaN
+    envelope from 0; after a first step it never is), and 1 - coefficient comes in double
+    for each coefficient, as process takes it: the steps form a chain, and its length is
+    what this costs. */
+struct EnvelopeLanes
 {
-    const Float2 zero {};
-    envelope = envelope != envelope ? zero : envelope;
-    const Float2 coef = reduction > envelope ? attack : release;
-    const Float2 next = narrow (widen (reduction) * (1.0 - widen (coef)) + widen (envelope * coef));
-    const Float2 stepped = next != next ? zero : next;
-    return reduction == reduction ? stepped : envelope;
-}
+    Float2 attack, release;
+    Double2 attackRest, releaseRest;
+
+    EnvelopeLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
+        : attack { left.attackCoef, right.attackCoef }, release { left.releaseCoef, right.releaseCoef },
+          attackRest { 1.0 - (double) left.attackCoef, 1.0 - (double) right.attackCoef },
+          releaseRest { 1.0 - (double) left.releaseCoef, 1.0 - (double) right.releaseCoef } {}
+
+    Float2 step (Float2 envelope, Float2 reduction) const noexcept
+    {
+        typedef std::int64_t Mask2Wide __attribute__ ((vector_size (16)));
+        const Mask2 rising = reduction > envelope;
+        const Float2 coef = rising ? attack : release;
+        const Double2 rest = __builtin_convertvector (rising, Mask2Wide) ? attackRest : releaseRest;
+        const Float2 next = narrow (widen (reduction) * rest + widen (envelope * coef));
+        const Float2 stepped = next != next ? Float2 {} : next;
+        return reduction == reduction ? stepped : envelope;
+    }
+};
 
 /** Samples per stretch: the inputs, ducking gains and output-stage inputs of a stretch
     wait in small buffers on the stack. */
@@ -193,8 +208,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         duckerL.updateQuietBelow();
         duckerR.updateQuietBelow();
     }
-    const Float2 attack { duckerL.attackCoef, duckerR.attackCoef };
-    const Float2 release { duckerL.releaseCoef, duckerR.releaseCoef };
     const Float2 maxReduction { duckerL.maxReduction, duckerR.maxReduction };
     const Float2 makeup { duckerL.makeupGain, duckerR.makeupGain };
     Float2 ducked {};
@@ -249,12 +262,14 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             if (pairs < count)
                 duckingGains[pairs] = reductionsOfOne (inputs[pairs]);
 
+            const EnvelopeLanes envelopes (duckerL, duckerR);
             Float2 envelope { duckerL.envelope, duckerR.envelope };
+            envelope = envelope != envelope ? Float2 {} : envelope;
             Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
             for (int n = 0; n < count; ++n)
             {
-                envelope = envelopeStep (envelope, duckingGains[n], attack, release);
+                envelope = envelopes.step (envelope, duckingGains[n]);
                 D = envelope < maxReduction ? envelope : maxReduction;
                 duckingGains[n] = D;
             }

@@ -273,27 +273,53 @@ void HollowtideAudioProcessor::renderEngine (juce::AudioBuffer<float>& buffer, i
 void HollowtideAudioProcessor::mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels)
 {
     const auto L = getHqLatency();
-    float* wet[2] = { buffer.getWritePointer (0, startSample),
-                      numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr };
-    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
 
-    for (int n = 0; n < numSamples; ++n)
+    // In pieces: the two glides sample by sample, then each channel's dry signal (lined up
+    // with the oversampled wet one under HQ; the ring is kept filled either way) and the
+    // mix, which then runs over whole rows.
+    constexpr int piece = 128;
+    float mixes[piece], powers[piece], aligned[piece];
+
+    for (int done = 0; done < numSamples; done += piece)
     {
-        float aligned[2] {};
-        for (int c = 0; c < numChannels; ++c)
+        const auto count = juce::jmin (piece, numSamples - done);
+
+        for (int n = 0; n < count; ++n)
         {
-            const auto x = dry[c][n];
-            aligned[c] = hqActive ? dryDelay[c].read (L) : x;
-            dryDelay[c].write (x);
+            mixes[n] = mixSmoother.next();
+            powers[n] = powerSmoother.next();
         }
 
-        const auto m = mixSmoother.next();
-        const auto p = powerSmoother.next();
-
         for (int c = 0; c < numChannels; ++c)
         {
-            const auto mixed = (1.0f - m) * aligned[c] + m * wet[c][n];
-            wet[c][n] = (1.0f - p) * aligned[c] + p * mixed;
+            float* const wet = buffer.getWritePointer (c, startSample + done);
+            const float* const dry = dryBuffer.getReadPointer (c) + done;
+            auto& delay = dryDelay[c];
+
+            if (hqActive)
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    aligned[n] = delay.read (L);
+                    delay.write (dry[n]);
+                }
+            }
+            else
+            {
+                for (int n = 0; n < count; ++n)
+                {
+                    aligned[n] = dry[n];
+                    delay.write (dry[n]);
+                }
+            }
+
+            for (int n = 0; n < count; ++n)
+            {
+                const auto m = mixes[n];
+                const auto p = powers[n];
+                const auto mixed = (1.0f - m) * aligned[n] + m * wet[n];
+                wet[n] = (1.0f - p) * aligned[n] + p * mixed;
+            }
         }
     }
 }
