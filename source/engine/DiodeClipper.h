@@ -50,10 +50,11 @@ struct DiodeClipper
 
     /** A solve for an integrator output v smaller than this in magnitude starts at v
         itself instead of at 1.0: the root lies between 0 and v, so Newton starts a short
-        way above it rather than high up the exponential, and usually stops after two steps
-        instead of four or five. The answer moves by far less than the solve's own
-        tolerance (a bound the tests name and check). From 1.0 upwards the first step from
-        1.0 costs nothing (its constants are stored), so those solves keep it. */
+        way above it rather than high up the exponential; for normal levels it then stops
+        after its first step instead of its third (one exponential instead of two). The
+        answer moves by far less than the solve's own tolerance (a bound the tests name and
+        check). From 1.0 upwards the first step from 1.0 costs nothing (its constants are
+        stored), so those solves keep it. */
     static constexpr double startAtInputBelow = 1.0;
 
     /** True when the solve for v starts at v (see startAtInputBelow). */
