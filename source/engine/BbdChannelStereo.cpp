@@ -25,13 +25,6 @@
 
 namespace
 {
-/** Lanes of a per-channel float setting. */
-template <typename Get>
-Float2 lanes (const BbdChannel& left, const BbdChannel& right, Get get) noexcept
-{
-    return Float2 { get (left), get (right) };
-}
-
 /** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers, for one
     sample of both channels (Float2) or two (Float4): lanes alternate left and right. */
 template <typename Lanes>

@@ -68,8 +68,8 @@ struct DiodeClipper
     inline double processSample (double x) noexcept;
 
     /** processSample on two independent clippers at once. Each result is exactly
-        what its own processSample gives; running the two solves side by side lets
-        the processor overlap their latency. */
+        what its own processSample gives; the two solves step in lockstep, each step's
+        exponential and division for both at once (outputStageSteps). */
     static inline void processPair (DiodeClipper& a, double xa, double& ya,
                                     DiodeClipper& b, double xb, double& yb) noexcept;
 

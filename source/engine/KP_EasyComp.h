@@ -49,7 +49,7 @@ public:
     /** The static curve's gain reduction in dB for one detector sample (0 below the knee). */
     float staticReduction (float detector) const noexcept;
 
-    // The steps of process, for a caller that runs two duckers' envelopes side by side.
+    // The steps of process, for a caller that runs two duckers side by side.
 
     /** Brings the quiet-detector shortcut up to date with the threshold and knee
         (process does it at every sample; it is cheap when they did not change). */
