@@ -17,9 +17,9 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
     lastSampleRate = 44100.0;
 
-    // 2x, half-band polyphase IIR, not maximum quality, fractional latency.
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+    // 2x, half-band polyphase IIR, not maximum quality, fractional latency: JUCE's
+    // oversampler's filters, both channels at once.
+    oversampler = std::make_unique<HalfBandOversampler>();
 
     createParameters();
 

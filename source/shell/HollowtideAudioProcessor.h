@@ -6,6 +6,7 @@
 #include "engine/OnePoleSmoother.h"
 #include "newsfeed/KP_NewsfeedProcessor.h"
 #include "settings/KP_PluginSettings.h"
+#include "shell/HalfBandOversampler.h"
 #include "shell/KP_NewFloatParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -162,7 +163,7 @@ private:
     bool tempoSyncOn = false;
     int syncIndex = 0;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
 
     // Values the Delay text reads from other threads.
     std::atomic<bool> tempoSyncDisplayed { false };
