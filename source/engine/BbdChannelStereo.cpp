@@ -143,6 +143,18 @@ void setAntiAliasLanes (SvfLanes (&sections)[4], Double2 gain) noexcept
     }
 }
 
+/** BbdLine::quantiseWith for both channels: round half up, limit, scale back. */
+Float2 quantiseLanes (Float2 r, Float2 dither, Float2 h, Float2 hMax) noexcept
+{
+    const Float2 v = (dither + r) * h;
+    const Float2 down { std::floor (v[0]), std::floor (v[1]) };
+    const Float2 up { std::ceil (v[0]), std::ceil (v[1]) };
+    Float2 k = v - down < 0.5f ? down : up;
+    k = hMax < k ? hMax : k;
+    k = k < -hMax ? -hMax : k;
+    return k / h;
+}
+
 /** A lane mask from a per-channel flag. */
 Mask2 maskOf (bool left, bool right) noexcept
 {
@@ -171,6 +183,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 spreadTarget { lineL.spreadSmoother.target, lineR.spreadSmoother.target };
     const Mask2 invert = maskOf (left.invertWet, right.invertWet);
     const Float2 memorySize { (float) lineL.getSize(), (float) lineR.getSize() };
+    const Float2 steps { lineL.quantiseSteps, lineR.quantiseSteps };
+    const Float2 limit { lineL.quantiseLimit, lineR.quantiseLimit };
+    Float2 chipOutput { lineL.lastOutput, lineR.lastOutput };
 
     // States, in registers until the block ends.
     SmootherLanes feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
@@ -320,8 +335,11 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             // the blend, up to the output stage's input.
             for (int n = runStart; n < runEnd; ++n)
             {
-                const Float2 y { lineL.readAhead (delays[n][0], spreads[n][0], n - runStart),
-                                 lineR.readAhead (delays[n][1], spreads[n][1], n - runStart) };
+                const Float2 r { lineL.readAt (delays[n][0], spreads[n][0], n - runStart),
+                                 lineR.readAt (delays[n][1], spreads[n][1], n - runStart) };
+                const Float2 dither { lineL.nextDither(), lineR.nextDither() };
+                const Float2 y = (1.0f - BbdLine::quantMix) * r + BbdLine::quantMix * quantiseLanes (r, dither, steps, limit);
+                chipOutput = y;
                 const Float2 ySquared = y * y;
                 Float2 z = evenDistortion * ySquared + y;
                 z = z + y * ySquared * oddDistortion;
@@ -400,6 +418,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         antiAlias[i].store (lineL.antiAlias[i], lineR.antiAlias[i]);
     left.feedbackSignal = feedbackSignal[0];
     right.feedbackSignal = feedbackSignal[1];
+    lineL.lastOutput = chipOutput[0];
+    lineR.lastOutput = chipOutput[1];
 
     // The ducked wet signal of the last sample, as the ducker's process would leave it.
     if (numSamples > 0)

@@ -81,7 +81,13 @@ public:
     static float quantise (float r, float dither, float L) noexcept
     {
         const float h = L * 0.5f - 1.0f;
-        const float hMax = roundHalfUp (h);
+        return quantiseWith (r, dither, h, roundHalfUp (h));
+    }
+
+    /** quantise with its two constants for L given: h = L / 2 - 1 and hMax, h rounded
+        half up. */
+    static float quantiseWith (float r, float dither, float h, float hMax) noexcept
+    {
         float k = roundHalfUp ((dither + r) * h);
         k = std::min (k, hMax);
         k = std::max (k, -hMax);
@@ -128,6 +134,12 @@ private:
         read does not reach an entry those writes change (d + s must exceed ahead). */
     inline float readAhead (float d, float s, int ahead) noexcept;
 
+    /** The parts of readAhead: the fractional memory read, the sample's dither (two draws
+        of the line's generator) and the dithered quantisation mixed into the read. */
+    inline float readAt (float d, float s, int ahead) const noexcept;
+    inline float nextDither() noexcept;
+    inline float quantiseAndMix (float r, float dither) noexcept;
+
     /** The write side of readQuantiseWrite: w into the memory, one step on. */
     inline void write (float w) noexcept;
 
@@ -167,6 +179,9 @@ private:
     int filled = 0;  // entries [0, filled) were written since the memory started over
     DitherNoise noise;
     int levels = 65536;
+    float levelsAsFloat = 65536.0f;
+    float quantiseSteps = 32767.0f;  // quantise's h for these levels: L / 2 - 1
+    float quantiseLimit = 32767.0f;  // and its hMax: h rounded half up
     NormalisedRange delayRange { 0.0f, 1.0f };
     OnePoleSmoother delaySmoother;
     OnePoleSmoother spreadSmoother;
@@ -259,6 +274,12 @@ inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
 
 inline float BbdLine::readAhead (float d, float s, int ahead) noexcept
 {
+    const float r = readAt (d, s, ahead);
+    return quantiseAndMix (r, nextDither());
+}
+
+inline float BbdLine::readAt (float d, float s, int ahead) const noexcept
+{
     // Fractional read, d + s + 1 samples behind the write position of the sample.
     int position = writeIndex + ahead;
     if (position >= size)
@@ -280,14 +301,21 @@ inline float BbdLine::readAhead (float d, float s, int ahead) noexcept
     const float ma = ia < filled ? memory[(size_t) ia] : 0.0f;
     const float mb = ib < filled ? memory[(size_t) ib] : 0.0f;
     const float f = p - (float) i;
-    const float r = (1.0f - f) * ma + f * mb;
+    return (1.0f - f) * ma + f * mb;
+}
 
-    // Dithered quantisation to the chip's dynamic range.
+inline float BbdLine::nextDither() noexcept
+{
     const float u1 = noise.nextFloat();
     const float u2 = noise.nextFloat();
-    const float L = (float) levels;
-    const float dither = (u2 + u1) * 2.0f / L;
-    const float quantised = quantise (r, dither, L);
+    return (u2 + u1) * 2.0f / levelsAsFloat;
+}
+
+inline float BbdLine::quantiseAndMix (float r, float dither) noexcept
+{
+    // Dithered quantisation to the chip's dynamic range, with its constants for this
+    // line's levels taken once.
+    const float quantised = quantiseWith (r, dither, quantiseSteps, quantiseLimit);
 
     const float y = (1.0f - quantMix) * r + quantMix * quantised;
     lastOutput = y;
