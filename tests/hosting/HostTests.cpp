@@ -656,6 +656,13 @@ TEST_P (HostedEditor, OpensAndClosesInAHostWindow)
         EXPECT_EQ (editor->getHeight(), 600);
         EXPECT_TRUE (processesSanely (*instance, 2)) << "audio keeps running while the editor is open";
 
+        // JUCE's LV2 host embeds the view in an XEmbedComponent, which answers a
+        // ConfigureNotify from the plug-in's window with a message holding a plain pointer to
+        // itself; a host that destroys the view before that message runs reads freed memory
+        // (AddressSanitizer caught it here, in one run of several). That is the host's fault,
+        // not the plug-in's: this host lets such messages run while the view still exists.
+        editor->setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         editor = nullptr;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
