@@ -186,6 +186,10 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 steps { lineL.quantiseSteps, lineR.quantiseSteps };
     const Float2 limit { lineL.quantiseLimit, lineR.quantiseLimit };
     Float2 chipOutput { lineL.lastOutput, lineR.lastOutput };
+    const DiodeClipper& clipperL = left.feedbackStage.clipper;
+    const DiodeClipper& clipperR = right.feedbackStage.clipper;
+    const float lookupScaleL = clipperL.lookupScale();
+    const float lookupScaleR = clipperR.lookupScale();
 
     // States, in registers until the block ends.
     SmootherLanes feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
@@ -368,7 +372,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
                 // The diode curve's table, per channel.
                 const Float2 u = narrow (widen (s) * gainOverRail);
-                const Float2 t { left.feedbackStage.clipper.lookup (u[0]), right.feedbackStage.clipper.lookup (u[1]) };
+                const Float2 t { clipperL.lookupScaled (u[0], lookupScaleL), clipperR.lookupScaled (u[1], lookupScaleR) };
                 Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
                 y2 = inputLowpass0.process (y2);
                 y2 = inputLowpass1.process (y2);

@@ -38,6 +38,7 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
 
     levels = 1 << (int) std::lround (row.dynamicRange / decibelsPerBit);
     levelsAsFloat = (float) levels;
+    inverseLevels = 1.0f / levelsAsFloat;
     quantiseSteps = levelsAsFloat * 0.5f - 1.0f;
     quantiseLimit = roundHalfUp (quantiseSteps);
     delayRange = NormalisedRange (row.minDelay, row.maxDelay);

@@ -180,6 +180,7 @@ private:
     DitherNoise noise;
     int levels = 65536;
     float levelsAsFloat = 65536.0f;
+    float inverseLevels = 1.0f / 65536.0f;  // exact: the levels are a power of two
     float quantiseSteps = 32767.0f;  // quantise's h for these levels: L / 2 - 1
     float quantiseLimit = 32767.0f;  // and its hMax: h rounded half up
     NormalisedRange delayRange { 0.0f, 1.0f };
@@ -308,7 +309,8 @@ inline float BbdLine::nextDither() noexcept
 {
     const float u1 = noise.nextFloat();
     const float u2 = noise.nextFloat();
-    return (u2 + u1) * 2.0f / levelsAsFloat;
+    // A division by the levels, a power of two: the same as a product with its inverse.
+    return (u2 + u1) * 2.0f * inverseLevels;
 }
 
 inline float BbdLine::quantiseAndMix (float r, float dither) noexcept

@@ -48,6 +48,13 @@ struct DiodeClipper
     /** Linear interpolation in the table, clamped to its range (single precision). */
     inline float lookup (float u) const noexcept;
 
+    /** lookup's entries per unit of input, (size - 1) / (high - low): a caller that looks
+        up many values in an unchanged table takes it once (a division saved each time). */
+    inline float lookupScale() const noexcept;
+
+    /** lookup with its scale given (lookupScale of this table). */
+    inline float lookupScaled (float u, float scale) const noexcept;
+
     /** A solve for an integrator output v smaller than this in magnitude starts at v
         itself instead of at 1.0: the root lies between 0 and v, so Newton starts a short
         way above it rather than high up the exponential; for normal levels it then stops
@@ -237,12 +244,22 @@ inline double DiodeClipper::processSample (double x) noexcept
 
 inline float DiodeClipper::lookup (float u) const noexcept
 {
+    return lookupScaled (u, lookupScale());
+}
+
+inline float DiodeClipper::lookupScale() const noexcept
+{
+    const float last = (float) ((int) table.size() - 1);
+    return last / ((float) tableHigh - (float) tableLow);
+}
+
+inline float DiodeClipper::lookupScaled (float u, float scale) const noexcept
+{
     const int size = (int) table.size();
-    const float last = (float) (size - 1);
     const float lo = (float) tableLow;
     const float hi = (float) tableHigh;
     const float uc = u < lo ? lo : std::min (hi, u);
-    const float p = (uc - lo) * (last / (hi - lo));
+    const float p = (uc - lo) * scale;
     const int i0 = std::clamp ((int) p, 0, size - 1);
     const int i1 = std::min (i0 + 1, size - 1);
     const float f = p - (float) i0;
