@@ -25,12 +25,12 @@
 
 namespace
 {
-/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers, for one
-    sample of both channels (Float2) or two (Float4): lanes alternate left and right. */
-template <typename Lanes>
+/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers for two
+    samples of both channels: lanes alternate left and right. */
 struct ReductionLanes
 {
-    static constexpr int lanes = (int) (sizeof (Lanes) / sizeof (float));
+    typedef Float4 Lanes;
+    static constexpr int lanes = 4;
     typedef std::uint32_t Bits __attribute__ ((vector_size (sizeof (Lanes))));
 
     Lanes threshold, e, kneeWidth, halfKnee, quietBelow;
@@ -206,7 +206,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     LowpassLanes dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
     SvfLanes antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
                             { lineL.antiAlias[2], lineR.antiAlias[2] }, { lineL.antiAlias[3], lineR.antiAlias[3] } };
-    Double2 antiAliasCutoff { lineL.designedCutoff, lineR.designedCutoff };
+    Double2 antiAliasGain { lineL.designedGain, lineR.designedGain };
     Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
 
     // The duckers hear the input, not the wet signal, so a stretch's ducking gains are
@@ -221,7 +221,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         duckerR.updateQuietBelow();
     }
     const Float2 maxReduction { duckerL.maxReduction, duckerR.maxReduction };
-    const Float2 makeup { duckerL.makeupGain, duckerR.makeupGain };
     Float2 ducked {};
 
     // A stretch's values between its passes, on the stack.
@@ -230,8 +229,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     Float2 duckingGains[stretchLength];
     Float2 delays[stretchLength];         // the delay glide's value at each sample
     Float2 spreads[stretchLength];        // the spread glide's
-    Double2 cutoffs[stretchLength];       // the anti-alias cutoff at each sample
-    Double2 prewarpedGains[stretchLength]; // and the prewarped gain its design took
+    Double2 prewarpedGains[stretchLength]; // the gain the anti-alias design took at each sample
     Float2 wets[stretchLength];           // the chip's output poles' output: the feedback signal
     Double2 clipperInputs[stretchLength];
 
@@ -264,15 +262,15 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         if (duckBoth)
         {
             // The static reductions two samples at a time, the envelopes sample by sample
-            // (each step needs the last), then the gains two samples at a time.
-            const ReductionLanes<Float4> reductionsOfTwo (duckerL, duckerR);
-            const ReductionLanes<Float2> reductionsOfOne (duckerL, duckerR);
-            const int pairs = count & ~1;
+            // (each step needs the last), then the gains two samples at a time. An odd
+            // stretch takes one silent sample more, whose results nothing reads.
+            const ReductionLanes reductionsOfTwo (duckerL, duckerR);
+            const int pairs = (count + 1) & ~1;
+            if (pairs > count)
+                inputs[count] = Float2 {};
 
             for (int n = 0; n < pairs; n += 2)
                 storeTwo (&duckingGains[n], reductionsOfTwo (loadTwo (&inputs[n])));
-            if (pairs < count)
-                duckingGains[pairs] = reductionsOfOne (inputs[pairs]);
 
             const EnvelopeLanes envelopes (duckerL, duckerR);
             Float2 envelope { duckerL.envelope, duckerR.envelope };
@@ -292,16 +290,11 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             duckerR.lastGainReduction = D[1];
 
             // KP_EasyComp::decibelsToGain of each side's reduction.
-            const Float4 makeupOfTwo { makeup[0], makeup[1], makeup[0], makeup[1] };
+            const Float4 makeupOfTwo { duckerL.makeupGain, duckerR.makeupGain, duckerL.makeupGain, duckerR.makeupGain };
             for (int n = 0; n < pairs; n += 2)
             {
                 const Float4 x = ((makeupOfTwo - loadTwo (&duckingGains[n])) / 20.0f) * orvalis::KP_EasyComp::ln10;
                 storeTwo (&duckingGains[n], narrow (expSolve (widen (x))));
-            }
-            if (pairs < count)
-            {
-                const Float2 x = ((makeup - duckingGains[pairs]) / 20.0f) * orvalis::KP_EasyComp::ln10;
-                duckingGains[pairs] = narrow (expSolve (widen (x)));
             }
 
             // The ducker's own cache of its last gain, as its process would leave it.
@@ -322,7 +315,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         {
             left.modulateDelay();
             right.modulateDelay();
-            cutoffs[n] = Double2 { lineL.designedCutoff, lineR.designedCutoff };
             prewarpedGains[n] = Double2 { lineL.designedGain, lineR.designedGain };
             delays[n] = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
             spreads[n] = spreadGlide.next (spreadTarget);
@@ -377,11 +369,12 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 y2 = inputLowpass0.process (y2);
                 y2 = inputLowpass1.process (y2);
 
-                // A cutoff that moved with the clock: the coefficients it gave the line then.
-                if (cutoffs[n][0] != antiAliasCutoff[0] || cutoffs[n][1] != antiAliasCutoff[1])
+                // A cutoff that moved with the clock: the coefficients it gave the line then
+                // (they follow from the prewarped gain alone).
+                if (prewarpedGains[n][0] != antiAliasGain[0] || prewarpedGains[n][1] != antiAliasGain[1])
                 {
-                    antiAliasCutoff = cutoffs[n];
-                    setAntiAliasLanes (antiAlias, prewarpedGains[n]);
+                    antiAliasGain = prewarpedGains[n];
+                    setAntiAliasLanes (antiAlias, antiAliasGain);
                 }
 
                 Double2 a = widen (y2);

@@ -37,9 +37,9 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
     startMemory (std::max (1, (int) (2.0 * row.maxDelay * rate * 0.001)));
 
     levels = 1 << (int) std::lround (row.dynamicRange / decibelsPerBit);
-    levelsAsFloat = (float) levels;
-    inverseLevels = 1.0f / levelsAsFloat;
-    quantiseSteps = levelsAsFloat * 0.5f - 1.0f;
+    const float L = (float) levels;
+    inverseLevels = 1.0f / L;
+    quantiseSteps = L * 0.5f - 1.0f;
     quantiseLimit = roundHalfUp (quantiseSteps);
     delayRange = NormalisedRange (row.minDelay, row.maxDelay);
 

@@ -179,7 +179,6 @@ private:
     int filled = 0;  // entries [0, filled) were written since the memory started over
     DitherNoise noise;
     int levels = 65536;
-    float levelsAsFloat = 65536.0f;
     float inverseLevels = 1.0f / 65536.0f;  // exact: the levels are a power of two
     float quantiseSteps = 32767.0f;  // quantise's h for these levels: L / 2 - 1
     float quantiseLimit = 32767.0f;  // and its hMax: h rounded half up
