@@ -32,6 +32,7 @@ KP_Plugin_Window::KP_Plugin_Window (HollowtideAudioProcessor& p)
     // A panel opened right after the plug-in was created (a project being loaded) asks
     // the preset menu again once the state restore has settled.
     refreshPresetMenu = juce::Time::getMillisecondCounter() - processor.getConstructionTime() < 500u;
+    seenHostRestores = processor.getHostRestoreCount();
 
     createControls();
     connectParts();
@@ -338,6 +339,13 @@ void KP_Plugin_Window::markPresetModified()
 //==============================================================================
 void KP_Plugin_Window::refreshFromProcessor()
 {
+    // A state or preset the host restored names the preset the bar must show.
+    if (const auto restores = processor.getHostRestoreCount(); restores != seenHostRestores)
+    {
+        seenHostRestores = restores;
+        refreshPresetMenu = true;
+    }
+
     if (refreshPresetMenu)
     {
         presetBar->selectCurrentPreset();

@@ -99,6 +99,7 @@ private:
     juce::Image background;
     juce::Random random;
     bool refreshPresetMenu = false;
+    int seenHostRestores = 0;
     juce::Array<KP_FloatParameterBase*> parameterList;
 
     std::unique_ptr<KP_ScaledImage> pluginBackground;

@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/PanelColours.h"
 #include "shell/HollowtideAudioProcessor.h"
 
+#include <unistd.h>
+
 namespace orvalis
 {
 
@@ -47,6 +49,9 @@ KP_PresetBar::KP_PresetBar (HollowtideAudioProcessor& p, juce::Component& panelT
     hqButton    = makeButton ("hqButton", "HQ", "Oversampling");
     hqButton->getButtonLookAndFeel().setColour (juce::TextButton::textColourOffId, panelColours::oversamplingOff);
 
+    presetMenu.openFolder = [this] (const juce::File& folder) { openPresetsFolder (folder); };
+    presetMenu.restoreFactory = [this] { askToRestoreFactoryPresets(); };
+
     // The preset menu scans the library and shows the processor's current preset.
     presetLibrary = std::make_unique<KP_PresetLibrary> (processor, presetMenu.list);
     presetLibrary->refreshList();
@@ -56,6 +61,7 @@ KP_PresetBar::KP_PresetBar (HollowtideAudioProcessor& p, juce::Component& panelT
 
 KP_PresetBar::~KP_PresetBar()
 {
+    folderOpener = nullptr;
     saveChooser = nullptr;
 }
 
@@ -267,13 +273,149 @@ void KP_PresetBar::askToDeletePreset()
 
 void KP_PresetBar::deleteConfirmedPreset (const juce::File& file)
 {
-    const auto position = presetLibrary->deletePreset (file);
+    juce::String problem;
+    const auto position = presetLibrary->deletePreset (file, &problem);
     if (position >= 0)
         presetMenu.selectPosition (position);
-    else if (file.existsAsFile() && ! KP_PresetLibrary::isDeletionForbidden (file))
-        showProblem (KP_PresetLibrary::deleteProblemTitle,
-                     "\"" + file.getFileNameWithoutExtension() + "\" could not be deleted from \""
-                         + file.getParentDirectory().getFullPathName() + "\".");
+    else if (problem.isNotEmpty())
+        showProblem (KP_PresetLibrary::deleteProblemTitle, problem);
+}
+
+//==============================================================================
+void KP_PresetBar::askToRestoreFactoryPresets()
+{
+    const auto inspection = presetLibrary->inspectFactoryPresets();
+    if (inspection.differing.isEmpty())
+    {
+        restoreFactoryPresets (false);
+        return;
+    }
+
+    // Files under factory names that hold other sounds are the user's until the user says
+    // otherwise.
+    const auto count = inspection.differing.size();
+    juce::StringArray names;
+    for (const auto& name : inspection.differing)
+        names.add (juce::File (name).getFileNameWithoutExtension());
+
+    const auto message = juce::String (count) + (count == 1 ? " preset" : " presets")
+                         + " in the Factory folder " + (count == 1 ? "differs" : "differ")
+                         + " from the factory's: " + names.joinIntoString (", ") + ".\n\n"
+                         + "Yes replaces " + (count == 1 ? "it" : "them") + " with the factory version too. "
+                         + "No keeps " + (count == 1 ? "it" : "them") + " and restores only what is missing or damaged. "
+                         + "Cancel restores nothing.";
+
+    juce::Component::SafePointer<KP_PresetBar> safeThis (this);
+    juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, restoreTitle, message,
+                                                dialogOwner(),
+                                                juce::ModalCallbackFunction::create ([safeThis] (int answer)
+                                                {
+                                                    // 1: yes, 2: no, 0: cancel.
+                                                    if (safeThis != nullptr && answer != 0)
+                                                        safeThis->restoreFactoryPresets (answer == 1);
+                                                }));
+}
+
+void KP_PresetBar::restoreFactoryPresets (bool replaceDiffering)
+{
+    const auto message = presetLibrary->restoreFactoryPresets (replaceDiffering);
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, restoreTitle, message,
+                                                 dialogOwner());
+}
+
+//==============================================================================
+/** Opens a folder with the desktop's file manager (xdg-open), and tells the caller when
+    none could: no xdg-open, or one that found nothing to open folders with. */
+class KP_PresetBar::FolderOpener : private juce::Timer
+{
+public:
+    FolderOpener (const juce::File& folder, std::function<void()> onFailure)
+        : failed (std::move (onFailure))
+    {
+        // The path goes to the program as one argument: no shell ever reads it.
+        if (findOnPath ("xdg-open") == juce::File()
+            || ! process.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
+        {
+            finish (false);
+            return;
+        }
+        startTimer (100);
+    }
+
+    static juce::File findOnPath (const juce::String& program)
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+            if (const auto candidate = juce::File::isAbsolutePath (folder) ? juce::File (folder).getChildFile (program)
+                                                                           : juce::File();
+                candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return candidate;
+        return {};
+    }
+
+private:
+    void timerCallback() override
+    {
+        // A file manager that stays in the foreground keeps xdg-open running: it opened.
+        if (process.isRunning())
+        {
+            if (++ticks > 50)
+                stopTimer();
+            return;
+        }
+        stopTimer();
+        finish (process.getExitCode() == 0);
+    }
+
+    void finish (bool opened)
+    {
+        if (! opened && failed != nullptr)
+            juce::MessageManager::callAsync (failed);
+    }
+
+    juce::ChildProcess process;
+    std::function<void()> failed;
+    int ticks = 0;
+};
+
+void KP_PresetBar::openPresetsFolder (const juce::File& folder)
+{
+    juce::Component::SafePointer<KP_PresetBar> safeThis (this);
+    const auto showPath = [safeThis, folder]
+    {
+        if (safeThis != nullptr)
+            safeThis->showFolderPath (folder);
+    };
+
+    if (! folder.isDirectory())
+    {
+        showPath();
+        return;
+    }
+
+    folderOpener = std::make_unique<FolderOpener> (folder, showPath);
+}
+
+void KP_PresetBar::showFolderPath (const juce::File& folder)
+{
+    const auto message = folder == juce::File()
+                             ? juce::String ("No presets folder is set. Choose one under Settings.")
+                         : folder.isDirectory()
+                             ? juce::String ("No file manager could open the presets folder. Its path is below: "
+                                             "select it and copy it (Ctrl+C).")
+                             : juce::String ("The presets folder does not exist. Its path is below: "
+                                             "select it and copy it (Ctrl+C).");
+
+    auto window = std::make_unique<juce::AlertWindow> (KP_PresetTree::openPresetsFolderText, message,
+                                                       juce::MessageBoxIconType::InfoIcon, dialogOwner());
+    window->addTextEditor ("path", folder.getFullPathName());
+    if (auto* path = window->getTextEditor ("path"))
+    {
+        path->setReadOnly (true);
+        path->setCaretVisible (true);
+        path->selectAll();
+    }
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.release()->enterModalState (true, nullptr, true);
 }
 
 void KP_PresetBar::showProblem (const juce::String& title, const juce::String& message)

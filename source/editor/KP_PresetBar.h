@@ -50,6 +50,17 @@ public:
         preset before it. A file that cannot be deleted is told in a message box. */
     void deleteConfirmedPreset (const juce::File& file);
 
+    /** "Restore factory presets": asks before replacing presets that differ from the
+        factory's, then restores and says how many. */
+    void askToRestoreFactoryPresets();
+    void restoreFactoryPresets (bool replaceDiffering);
+    /** "Open presets folder": the file manager, or, when none can, the folder's path in a
+        box the user can copy it from. */
+    void openPresetsFolder (const juce::File& folder);
+    void showFolderPath (const juce::File& folder);
+
+    static constexpr const char* restoreTitle = "Restore factory presets";
+
     /** The preset index that "Previous" or "Next" moves to from index i of n presets:
         wraps at both ends; -1 means no move. */
     static int steppedPresetIndex (int current, int count, bool forward);
@@ -78,6 +89,8 @@ private:
     KP_PresetMenu presetMenu;
     std::unique_ptr<KP_PresetLibrary> presetLibrary;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    class FolderOpener;
+    std::unique_ptr<FolderOpener> folderOpener;
     std::unique_ptr<KP_TextButton> prevButton, nextButton, saveButton, delButton, resetButton, randButton, hqButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KP_PresetBar)

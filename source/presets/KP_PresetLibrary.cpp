@@ -1,8 +1,12 @@
 #include "presets/KP_PresetLibrary.h"
 
+#include "presets/FactoryBank.h"
 #include "shell/HollowtideAudioProcessor.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace orvalis
 {
@@ -74,6 +78,32 @@ juce::File KP_PresetLibrary::withPresetExtension (const juce::File& chosen)
     return chosen.getSiblingFile (chosen.getFileName() + presetExtension);
 }
 
+juce::File KP_PresetLibrary::getLibraryFolder() const
+{
+    const auto& presetsPath = processor.getSettings().presetsPath;
+    return juce::File::isAbsolutePath (presetsPath) ? juce::File (presetsPath) : juce::File();
+}
+
+juce::String KP_PresetLibrary::checkSaveLocation (const juce::File& file, const juce::File& library)
+{
+    if (library == juce::File())
+        return "No presets folder is set, so the preset was not saved. Choose one under Settings.";
+
+    // juce::File resolves "." and ".." steps, so a name typed as "../x" arrives here as the
+    // place it really points to.
+    if (! file.getParentDirectory().isAChildOf (library))
+        return "Presets are kept in the folders of the preset library, \"" + library.getFullPathName() + "\". \""
+               + file.getFullPathName() + "\" is not in one of them, so nothing was saved. Type only a name, "
+               "or choose a folder inside the library such as \"" + userFolderName + "\".";
+
+    const auto factory = library.getChildFile (FactoryBank::folderName);
+    if (file.isAChildOf (factory))
+        return "The \"" + juce::String (FactoryBank::folderName) + "\" folder holds the factory presets, so nothing "
+               "was saved there. Save your own presets in \"" + userFolderName + "\" or another folder of the library.";
+
+    return {};
+}
+
 KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& chosen, bool replaceConfirmed)
 {
     using Outcome = SaveResult::Outcome;
@@ -91,14 +121,27 @@ KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& cho
         return result;
     }
 
+    if (const auto problem = checkSaveLocation (result.file, getLibraryFolder()); problem.isNotEmpty())
+    {
+        result.outcome = Outcome::refused;
+        result.message = problem;
+        return result;
+    }
+
+    // A folder of the library that is not there yet ("User" on a first start, or one the
+    // user typed before the name) is made.
     const auto folder = result.file.getParentDirectory();
     if (! folder.isDirectory())
     {
-        // What a name typed with a separator into a folder that does not exist comes to.
-        result.outcome = Outcome::refused;
-        result.message = "The folder \"" + folder.getFullPathName() + "\" does not exist, so the preset was not "
-                         "saved. Choose the folder in the dialog and type only the name, without \"/\" or \"..\".";
-        return result;
+        const auto made = folder.createDirectory();
+        if (made.failed() || ! folder.isDirectory())
+        {
+            result.outcome = Outcome::failed;
+            result.message = "The folder \"" + folder.getFullPathName() + "\" could not be created: "
+                             + (made.failed() ? made.getErrorMessage() : juce::String ("a file of that name is in the way"))
+                             + ". The preset was not saved; your changes are kept.";
+            return result;
+        }
     }
 
     // The dialog asked about the file it was given; the one with ".ovp" added it never saw.
@@ -130,6 +173,45 @@ KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& cho
     return result;
 }
 
+FactoryBank::Inspection KP_PresetLibrary::inspectFactoryPresets() const
+{
+    const auto library = getLibraryFolder();
+    if (library == juce::File())
+        return {};
+    return FactoryBank::inspect (library.getChildFile (FactoryBank::folderName));
+}
+
+juce::String KP_PresetLibrary::restoreFactoryPresets (bool replaceDiffering)
+{
+    const auto library = getLibraryFolder();
+    if (library == juce::File())
+        return "No presets folder is set, so no factory preset was restored. Choose one under Settings.";
+
+    const auto& settings = processor.getSettings();
+    const auto result = FactoryBank::restore (library.getChildFile (FactoryBank::folderName),
+                                              FactoryBank::recordFor (settings.presetsPath, settings.defaultPresetsPath,
+                                                                      settings.defaultSettingsPath),
+                                              replaceDiffering);
+
+    // The files may have moved in the list; the selection stays on its file.
+    const auto current = list.getCurrentFile();
+    refreshList();
+    if (current != juce::File())
+        list.selectFile (current);
+
+    const auto written = result.written();
+    juce::String message;
+    if (written == 0 && result.failed.isEmpty())
+        message = "All " + juce::String (FactoryBank::size()) + " factory presets are in place; nothing needed restoring.";
+    else
+        message = "Restored " + juce::String (written) + (written == 1 ? " factory preset." : " factory presets.");
+
+    if (! result.failed.isEmpty())
+        message << "\n\nNot restored:\n" << result.failed.joinIntoString ("\n");
+
+    return message;
+}
+
 bool KP_PresetLibrary::isDeletionForbidden (const juce::File& file)
 {
     return file.getFileName().contains ("00. INIT");
@@ -140,18 +222,30 @@ juce::String KP_PresetLibrary::getDeleteQuestion (const juce::File& file)
     return "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?";
 }
 
-int KP_PresetLibrary::deletePreset (const juce::File& file)
+int KP_PresetLibrary::deletePreset (const juce::File& file, juce::String* problem)
 {
-    // JUCE counts a file that is already gone as deleted; here that is a failed delete.
-    if (file == juce::File() || ! file.existsAsFile() || isDeletionForbidden (file))
+    const auto fail = [&] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = "\"" + file.getFileNameWithoutExtension() + "\" could not be deleted from \""
+                       + file.getParentDirectory().getFullPathName() + "\": " + why + ".";
         return -1;
+    };
+
+    if (file == juce::File() || isDeletionForbidden (file))
+        return -1;
+
+    // JUCE counts a file that is already gone as deleted; here that is a failed delete.
+    if (! file.existsAsFile())
+        return fail (file.exists() ? "it is a folder, not a preset file"
+                                   : "it is no longer there (moved, renamed or deleted elsewhere)");
 
     const auto listed = list.findFile (file);
     const bool wasCurrent = file == list.getCurrentFile() || (listed >= 0 && listed == list.currentIndex);
     const auto oldPosition = listed >= 0 ? listed : list.currentIndex;
 
-    if (! file.deleteFile())
-        return -1;
+    if (::unlink (file.getFullPathName().toRawUTF8()) != 0)
+        return fail (std::strerror (errno));
 
     // The rebuilt list finds the current preset at its new position; the processor no
     // longer holds a file when it held the deleted one.

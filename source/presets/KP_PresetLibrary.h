@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/FactoryBank.h"
 #include "presets/KP_PresetList.h"
 
 class HollowtideAudioProcessor;
@@ -57,13 +58,27 @@ public:
     };
 
     /** Saves the current state under the file the save dialog answered. ".ovp" is added
-        when missing; a name with a path separator or "..", or a folder that does not
-        exist, is refused. An existing file is replaced only when replaceConfirmed is set
+        when missing. Only a place inside the preset library is accepted, its "Factory"
+        folder excepted (checkSaveLocation); a folder of the library that is missing is
+        made. An existing file is replaced only when replaceConfirmed is set
         or the answer named it with its extension (the dialog asked about it then).
         On success: the processor's preset name and current file become the file's, the
         modified mark is cleared, the list is rebuilt and the file selected; nothing is
         loaded. On any failure nothing changes: name, sound, mark and selection stay. */
     SaveResult savePreset (const juce::File& chosen, bool replaceConfirmed = false);
+
+    /** Why file cannot take a preset of the library rooted at library: outside it, in its
+        "Factory" folder, or no library at all. Empty when it can. */
+    static juce::String checkSaveLocation (const juce::File& file, const juce::File& library);
+    /** The settings' presets folder; juce::File() when none is set. */
+    juce::File getLibraryFolder() const;
+
+    /** What "Restore factory presets" finds in the library's "Factory" folder. */
+    FactoryBank::Inspection inspectFactoryPresets() const;
+    /** Writes back every missing or damaged factory preset (and the differing ones when
+        replaceDiffering), rebuilds the list keeping the selection on its file, and returns
+        the sentence that tells the user what happened. */
+    juce::String restoreFactoryPresets (bool replaceDiffering);
 
     /** Why name (a file name, as typed) cannot name a preset file; empty when it can. */
     static juce::String checkPresetName (const juce::String& name);
@@ -79,8 +94,9 @@ public:
         was the current preset, returns the position to select (the preset before the
         deleted one, wrapping to the last); otherwise the selection stays on its file and
         -1 is returned. -1 also when the file may not be deleted, the deletion failed or
-        the list is empty. */
-    int deletePreset (const juce::File& file);
+        the list is empty; a failed deletion puts its reason into problem ("Permission
+        denied", the file gone, ...). */
+    int deletePreset (const juce::File& file, juce::String* problem = nullptr);
 
     /** The user confirmed "Reset Preset": loads the current file again and clears the
         modified mark. Fails, changing nothing, when the file is gone or unreadable. */

@@ -6,11 +6,6 @@ namespace orvalis
 KP_PresetMenu::KP_PresetMenu() : KP_ComboBox ("presetMenu")
 {
     setTextWhenNothingSelected ("Default");
-    openFolder = [] (const juce::File& folder)
-    {
-        if (folder.isDirectory())
-            folder.startAsProcess();
-    };
 }
 
 KP_PresetMenu::~KP_PresetMenu() = default;
@@ -42,6 +37,7 @@ juce::PopupMenu KP_PresetMenu::createPopup()
     addItems (menu, tree.items);
     menu.addSeparator();
     menu.addItem (KP_PresetTree::openPresetsFolderItemId, KP_PresetTree::openPresetsFolderText);
+    menu.addItem (KP_PresetTree::restoreFactoryItemId, KP_PresetTree::restoreFactoryText);
     return menu;
 }
 
@@ -70,6 +66,8 @@ void KP_PresetMenu::popupResult (int result)
         selectPosition (result - 1);
     else if (result == KP_PresetTree::openPresetsFolderItemId && openFolder != nullptr)
         openFolder (juce::File::isAbsolutePath (list.presetFolder) ? juce::File (list.presetFolder) : juce::File());
+    else if (result == KP_PresetTree::restoreFactoryItemId && restoreFactory != nullptr)
+        restoreFactory();
 }
 
 void KP_PresetMenu::selectPosition (int position)

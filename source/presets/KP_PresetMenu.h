@@ -26,7 +26,7 @@ public:
     juce::PopupMenu createPopup();
 
     /** Acts on a popup result: a preset (id = position + 1) is selected, -1 opens the
-        presets folder, 0 does nothing. */
+        presets folder, -2 restores the factory presets, 0 does nothing. */
     void popupResult (int result);
 
     /** Shows list position i (asynchronous notification, so the panel loads it when the
@@ -43,8 +43,9 @@ public:
     bool isModifiedShown() const noexcept { return modifiedShown; }
 
     KP_PresetList list;
-    /** Opens a folder in the file browser; tests replace it. */
+    /** "Open presets folder" and "Restore factory presets": the preset bar provides them. */
     std::function<void (const juce::File&)> openFolder;
+    std::function<void()> restoreFactory;
 
 private:
     void addItems (juce::PopupMenu&, const std::vector<KP_PresetTree::Item>&) const;

@@ -30,6 +30,8 @@ struct KP_PresetTree
     /** The id of the "Open presets folder" item that follows the tree. */
     static constexpr int openPresetsFolderItemId = -1;
     static constexpr const char* openPresetsFolderText = "Open presets folder";
+    static constexpr int restoreFactoryItemId = -2;
+    static constexpr const char* restoreFactoryText = "Restore factory presets";
 };
 
 } // namespace orvalis

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 namespace orvalis
@@ -67,9 +68,21 @@ public:
     bool usingLegacyParameters = false;
     std::vector<CustomSetting> customSettings;
 
-    // Run-time values, never written to the file.
+    // Run-time values, never written to the settings file.
     juce::String initPresetPath;
-    bool presetModified = false;
+    /** The sound differs from the preset it was loaded from (the "*"). The host state
+        carries it; a host may restore that state from a thread of its own. */
+    struct SharedFlag
+    {
+        SharedFlag() = default;
+        SharedFlag (const SharedFlag& other) : value (other.value.load()) {}
+        SharedFlag& operator= (const SharedFlag& other) { value = other.value.load(); return *this; }
+        SharedFlag& operator= (bool newValue) { value = newValue; return *this; }
+        operator bool() const noexcept { return value.load(); }
+
+        std::atomic<bool> value { false };
+    };
+    SharedFlag presetModified;
 
     /** What the settings window tells the user when the settings in use are not the ones
         the user chose: a damaged file, or a settings folder that cannot be reached.

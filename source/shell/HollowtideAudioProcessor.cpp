@@ -28,7 +28,8 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
     settings->loadSettings();
     if (origin == Origin::pluginWrapper)
-        orvalis::FactoryBank::installOnFirstUse (settings->presetsPath, settings->defaultSettingsPath);
+        orvalis::FactoryBank::installOnFirstUse (settings->presetsPath, settings->defaultPresetsPath,
+                                                 settings->defaultSettingsPath);
     findAndLoadInitPreset();
     currentPresetPosition = 0;
 
@@ -78,13 +79,25 @@ void HollowtideAudioProcessor::findAndLoadInitPreset()
             if (file.getFileNameWithoutExtension() == "00 - INIT")
             {
                 settings->initPresetPath = file.getFullPathName();
-                presetName = {};
+                setPresetName ({});
                 loadPresetFile (file);
                 currentPresetFile = file;
                 return;
             }
         }
     }
+}
+
+juce::String HollowtideAudioProcessor::getPresetName() const
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    return presetName;
+}
+
+void HollowtideAudioProcessor::setPresetName (const juce::String& name)
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    presetName = name;
 }
 
 void HollowtideAudioProcessor::setCurrentPreset (const juce::File& file, int listPosition)

@@ -77,13 +77,17 @@ public:
     /** The preset the sound came from: the name it carries, the file it was loaded from
         or last saved to (juce::File() when none), and its position in the preset list
         (-1 when none). None of these is part of any state but the name. */
-    const juce::String& getPresetName() const noexcept { return presetName; }
+    juce::String getPresetName() const;
     const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
     int getCurrentPresetPosition() const noexcept { return currentPresetPosition; }
     void setCurrentPreset (const juce::File& file, int listPosition);
     void setCurrentPresetPosition (int listPosition) noexcept { currentPresetPosition = listPosition; }
     /** Names the sound without loading or saving anything (the name goes into the state). */
-    void setPresetName (const juce::String& name) { presetName = name; }
+    void setPresetName (const juce::String& name);
+
+    /** Counts the host's restores of a state or preset (an LV2 preset from the host's own
+        menu among them), so that an open editor shows the preset they name. Any thread. */
+    int getHostRestoreCount() const noexcept { return hostRestoreCount.load(); }
 
     //==========================================================================
     /** The text of the Delay parameter: the division or the delay time the audio path is
@@ -173,7 +177,11 @@ private:
     void startNewsfeed();
 
     std::unique_ptr<orvalis::KP_PluginSettings> settings;
+    // Hosts restore state from threads of their own: the name is read and written under
+    // this lock (never on the audio thread).
+    mutable juce::SpinLock presetNameLock;
     juce::String presetName;
+    std::atomic<int> hostRestoreCount { 0 };
     juce::File currentPresetFile;
     int currentPresetPosition = 0;
     EditorSize editorSize;

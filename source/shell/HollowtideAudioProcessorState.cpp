@@ -56,12 +56,13 @@ void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeIn
     {
         const juce::ScopedValueSetter<bool> restoring (restoringHostState, true);
         readStateFromXml (*element);
+        ++hostRestoreCount;
     }
 }
 
 void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
 {
-    element.setAttribute ("presetName", presetName);
+    element.setAttribute ("presetName", getPresetName());
     element.setAttribute ("majorVersion", getVersionNumber (0));
     element.setAttribute ("minorVersion", getVersionNumber (1));
     element.setAttribute ("revisionVersion", getVersionNumber (2));
@@ -82,6 +83,11 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
         element.setAttribute ("newCurrentHeight", editorSize.height);
         element.setAttribute ("isHQ", (double) hqParameter->getValue());
     }
+
+    // The "*" is part of what a project or the app restores. Written only when set, so an
+    // unmodified sound keeps the document older versions wrote.
+    if (! savingPresetFile && settings->presetModified)
+        element.setAttribute ("presetModified", 1);
 }
 
 void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element)
@@ -97,7 +103,12 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
     if (! element.hasTagName (stateTag))
         return;
 
-    presetName = element.getStringAttribute ("presetName");
+    setPresetName (element.getStringAttribute ("presetName"));
+
+    // A host restore names the preset the sound comes from and whether it was changed; a
+    // preset the host applies from its own menu is unchanged.
+    if (restoringHostState)
+        settings->presetModified = element.getBoolAttribute ("presetModified", false);
 
     // Only a host restore (which stamped lastStateRestoreTime just before calling this)
     // carries the editor size and HQ; a preset file loaded later leaves them alone.
@@ -144,8 +155,8 @@ void HollowtideAudioProcessor::loadPresetFile (const juce::File& file)
 
 juce::Result HollowtideAudioProcessor::savePresetFile (const juce::File& file)
 {
-    const auto previousName = presetName;
-    presetName = file.getFileNameWithoutExtension();
+    const auto previousName = getPresetName();
+    setPresetName (file.getFileNameWithoutExtension());
 
     juce::XmlElement document (stateTag);
     {
@@ -155,7 +166,7 @@ juce::Result HollowtideAudioProcessor::savePresetFile (const juce::File& file)
 
     const auto result = orvalis::writeXmlFile (document, file);
     if (result.failed())
-        presetName = previousName;
+        setPresetName (previousName);
 
     return result;
 }

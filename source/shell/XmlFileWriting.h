@@ -11,4 +11,7 @@ namespace orvalis
     reason ("No space left on device", "Read-only file system", ...). */
 juce::Result writeXmlFile (const juce::XmlElement& element, const juce::File& file);
 
+/** The same for raw bytes: file holds all of them or keeps what it held before. */
+juce::Result writeDataFile (const void* data, size_t size, const juce::File& file);
+
 } // namespace orvalis

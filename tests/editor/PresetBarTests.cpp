@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 #include "ScopedTmpfs.h"
 
+#include "presets/FactoryBank.h"
 #include "presets/KP_PresetMenu.h"
 
 using namespace editortest;
@@ -100,7 +101,7 @@ TEST_F (PresetBarTest, PopupShowsTheLibraryAsNestedMenusWithTheCurrentPresetTick
     EXPECT_EQ (menu().getText(), "00 - INIT") << "right after the plug-in was created";
 
     const auto entries = popupEntries();
-    ASSERT_EQ (entries.size(), 6u);
+    ASSERT_EQ (entries.size(), 7u);
     EXPECT_EQ (entries[0].text, "Factory");
     EXPECT_TRUE (entries[0].isSubMenu);
     EXPECT_EQ (entries[1].text, "00 - INIT");
@@ -114,11 +115,13 @@ TEST_F (PresetBarTest, PopupShowsTheLibraryAsNestedMenusWithTheCurrentPresetTick
     EXPECT_EQ (entries[4].id, 3);
     EXPECT_EQ (entries[5].text, "Open presets folder");
     EXPECT_EQ (entries[5].id, -1);
+    EXPECT_EQ (entries[6].text, "Restore factory presets");
+    EXPECT_EQ (entries[6].id, -2);
 
     // A preset added by hand shows up at the next opening.
     writePreset ("User/Added.ovp", 0.1f);
     const auto again = popupEntries();
-    ASSERT_EQ (again.size(), 7u);
+    ASSERT_EQ (again.size(), 8u);
     EXPECT_EQ (again[4].text, "Added");
 
     // "Open presets folder" opens the library's folder.
@@ -431,4 +434,114 @@ TEST_F (EditorTest, WithNoPresetChosenTheBoxReadsDefaultAndDefaultStarAfterAnEdi
     runMessageLoop (60);
     EXPECT_EQ (box.getText(), "Default*");
     EXPECT_TRUE (box.isModifiedShown());
+}
+
+TEST_F (PresetBarTest, APresetOrProjectTheHostRestoresLaterIsShownWithItsMark)
+{
+    runMessageLoop (600); // long after the editor opened
+
+    const auto restore = [this] (const juce::String& name, float feedbackValue, bool modified)
+    {
+        juce::XmlElement state ("Hollowtide_Preset");
+        state.setAttribute ("presetName", name);
+        state.setAttribute ("Feedback", (double) feedbackValue);
+        if (modified)
+            state.setAttribute ("presetModified", 1);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        runMessageLoop (150);
+    };
+
+    // The host's own preset menu applies one of the plug-in's presets.
+    bar().markPresetModified();
+    runMessageLoop (60);
+    ASSERT_EQ (menu().getText(), "00 - INIT*");
+    restore ("01 Warm", 0.3f, false);
+    EXPECT_EQ (menu().getText(), "01 Warm");
+    EXPECT_FALSE (processor->getSettings().presetModified);
+
+    // A project saved with a changed sound.
+    restore ("Mine", 0.65f, true);
+    EXPECT_EQ (menu().getText(), "Mine*");
+    EXPECT_FLOAT_EQ (feedback(), 0.65f);
+
+    // The editor closed and opened again reads the same.
+    editor = nullptr;
+    open();
+    EXPECT_EQ (menu().getText(), "Mine*");
+}
+
+TEST_F (PresetBarTest, OpenPresetsFolderWithoutAFileManagerShowsThePathToCopy)
+{
+    // A desktop without xdg-open (or with nothing that opens folders).
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto emptyBin = home.folder().getChildFile ("bin");
+    emptyBin.createDirectory();
+    setenv ("PATH", emptyBin.getFullPathName().toRawUTF8(), 1);
+
+    menu().popupResult (-1);
+    runMessageLoop (200);
+    setenv ("PATH", path.toRawUTF8(), 1);
+
+    auto* box = findMessageBox();
+    ASSERT_NE (box, nullptr) << "something visible happens";
+    auto* shown = box->getTextEditor ("path");
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->getText(), home.presetsFolder().getFullPathName());
+    EXPECT_EQ (shown->getHighlightedText(), shown->getText()) << "selected, ready to copy";
+}
+
+TEST_F (PresetBarTest, RestoreFactoryPresetsAsksAboutTheUsersSoundsAndSaysHowManyCameBack)
+{
+    // The fixture's "00 - INIT" holds a sound of its own; every other factory preset is missing.
+    const auto init = home.presetsFolder().getChildFile ("Factory/00 - INIT.ovp");
+    const auto initBefore = init.loadFileAsString();
+
+    menu().popupResult (-2);
+    runMessageLoop (120);
+    auto* question = findMessageBox();
+    ASSERT_NE (question, nullptr);
+    EXPECT_TRUE (question->getDescription().contains ("00 - INIT")) << question->getDescription();
+
+    ASSERT_TRUE (answerMessageBox ("No"));
+    auto* told = findMessageBox();
+    ASSERT_NE (told, nullptr);
+    const auto restored = orvalis::FactoryBank::size() - 1;
+    EXPECT_TRUE (told->getDescription().contains ("Restored " + juce::String (restored) + " factory presets"))
+        << told->getDescription();
+    EXPECT_EQ (init.loadFileAsString(), initBefore) << "kept: the user said No";
+    EXPECT_TRUE (home.presetsFolder().getChildFile ("Factory/07 Canyon.ovp").existsAsFile());
+    answerMessageBox ("OK");
+
+    // The list follows at once and the selection stays on its file.
+    EXPECT_EQ (menu().getText(), "00 - INIT");
+    EXPECT_GE (menu().list.findName ("07 Canyon"), 0);
+}
+
+TEST_F (PresetBarTest, AFailedDeleteSaysWhy)
+{
+    const auto locked = home.presetsFolder().getChildFile ("Locked");
+    ScopedTmpfs readOnly (locked);
+    if (! readOnly.isMounted())
+        GTEST_SKIP() << readOnly.whyNot();
+    const auto stuck = writePreset ("Locked/Stuck.ovp", 0.4f);
+    ASSERT_TRUE (readOnly.makeReadOnly());
+
+    bar().deleteConfirmedPreset (stuck);
+    runMessageLoop (120);
+    auto* box = findMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->getDescription().contains ("Read-only file system")) << box->getDescription();
+    answerMessageBox ("OK");
+    EXPECT_TRUE (stuck.existsAsFile());
+
+    // A file removed behind the plug-in's back.
+    const auto gone = writePreset ("User/Gone.ovp", 0.4f);
+    ASSERT_TRUE (gone.deleteFile());
+    bar().deleteConfirmedPreset (gone);
+    runMessageLoop (120);
+    box = findMessageBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->getDescription().contains ("no longer there")) << box->getDescription();
 }

@@ -170,7 +170,7 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
 TEST_F (PresetLibraryTest, OverwritingTheCurrentPresetReloadsNothing)
 {
     writePreset ("Factory/00 - INIT.ovp", 0.1f);
-    const auto warm = writePreset ("Factory/01 Warm.ovp", 0.2f);
+    const auto warm = writePreset ("User/01 Warm.ovp", 0.2f);
     start();
     choose (1);
 
@@ -198,10 +198,11 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
 
     const juce::String user = "Documents/Orvalis/Presets/Hollowtide/User/";
     const Case cases[] = {
-        { "outside the library", 3, "Elsewhere/Outside.ovp", Outcome::saved, "Elsewhere/Outside.ovp", false },
-        { "outside, with a library of one", 1, "Elsewhere/Outside.ovp", Outcome::saved, "Elsewhere/Outside.ovp", false },
+        { "outside the library", 3, "Elsewhere/Outside.ovp", Outcome::refused, {}, false },
+        { "outside, with a library of one", 1, "Elsewhere/Outside.ovp", Outcome::refused, {}, false },
         { "without the extension: added", 3, user + "No Extension", Outcome::saved, user + "No Extension.ovp", true },
-        { "into a folder that does not exist (\"sub/name\")", 3, user + "sub/name.ovp", Outcome::refused, {}, false },
+        { "into a folder of the library not made yet (\"sub/name\")", 3, user + "sub/name.ovp", Outcome::saved,
+          user + "sub/name.ovp", true },
         { "a name of nothing but the extension", 3, user + ".ovp", Outcome::refused, {}, false },
     };
 
@@ -248,6 +249,66 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
     }
 
     EXPECT_EQ (library->savePreset (juce::File()).outcome, Outcome::cancelled) << "a cancelled dialog";
+}
+
+TEST_F (PresetLibraryTest, TheFirstSaveOnAFreshHomeMakesTheUserFolder)
+{
+    // Nothing under HOME yet: no presets folder, no "User".
+    start();
+    setFeedback (0.42f);
+    processor->getSettings().presetModified = true;
+
+    const auto file = presets.getChildFile ("User/First.ovp");
+    const auto saved = library->savePreset (file);
+    ASSERT_EQ (saved.outcome, Outcome::saved) << saved.message;
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (list.getCurrentFile(), file);
+    EXPECT_FALSE (processor->getSettings().presetModified);
+    EXPECT_FLOAT_EQ ((float) juce::parseXML (file)->getDoubleAttribute ("Feedback"), 0.42f);
+}
+
+TEST_F (PresetLibraryTest, NothingIsWrittenOutsideTheLibrarysFoldersOrIntoItsFactoryFolder)
+{
+    writePreset ("Factory/00 - INIT.ovp", 0.1f);
+    writePreset ("User/Mine.ovp", 0.3f);
+    start();
+
+    // What the dialog hands back for a name typed into the "User" folder: juce::File
+    // resolves the ".." steps, as the dialog does.
+    const auto user = presets.getChildFile ("User");
+    struct Case { const char* typed; bool saved; };
+    const Case cases[] = {
+        { "../evil", false },                   // the library's own top folder
+        { "../Factory/name", false },           // the factory bank
+        { "../Factory/Sub/name", false },
+        { "../../../../../../../../../../tmp/hollowtide-escape", false },
+        { "/tmp/hollowtide-escape-absolute", false },
+        { "../../Hollowtide Extra/x", false },  // a sibling whose name starts like the library's
+        { "Live/Set 1", true },                 // a folder of the user's, made on the way
+        { "../My Folder/Pad", true },           // another folder of the user's, next to "User"
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto answer = juce::File::isAbsolutePath (c.typed) ? juce::File (c.typed) : user.getChildFile (c.typed);
+        const auto target = KP_PresetLibrary::withPresetExtension (answer);
+        setFeedback (0.66f);
+        processor->getSettings().presetModified = true;
+
+        const auto result = library->savePreset (answer);
+        EXPECT_EQ (result.outcome, c.saved ? Outcome::saved : Outcome::refused) << result.message;
+        EXPECT_EQ (target.existsAsFile(), c.saved) << target.getFullPathName();
+        if (! c.saved)
+        {
+            EXPECT_TRUE (result.message.isNotEmpty());
+            EXPECT_TRUE (processor->getSettings().presetModified) << "the \"*\" stays";
+        }
+    }
+
+    EXPECT_FALSE (presets.getChildFile ("Factory/Sub").exists());
+    EXPECT_FALSE (juce::File ("/tmp/hollowtide-escape.ovp").exists());
+    EXPECT_FALSE (presets.getSiblingFile ("Hollowtide Extra").exists());
 }
 
 TEST_F (PresetLibraryTest, TypedNamesThatArePathsAreRefused)
@@ -589,9 +650,9 @@ TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterAHostRestore)
 
 TEST_F (PresetLibraryTest, PresetRenamedOutsideThePlugIn)
 {
-    writePreset ("Factory/00 - INIT.ovp", 0.1f);
-    writePreset ("Factory/01 Bright.ovp", 0.2f);
-    writePreset ("Factory/03 Cold.ovp", 0.3f, "02 Warm"); // was "02 Warm.ovp"
+    writePreset ("User/00 - INIT.ovp", 0.1f);
+    writePreset ("User/01 Bright.ovp", 0.2f);
+    writePreset ("User/03 Cold.ovp", 0.3f, "02 Warm"); // was "02 Warm.ovp"
     start();
 
     // Listed and loaded under its file name; the document keeps the name it was saved with.

@@ -354,3 +354,37 @@ TEST_F (StateTest, UnreadablePresetFilesChangeNothing)
 
     EXPECT_EQ (stateOf (*processor), before);
 }
+
+TEST_F (StateTest, TheModifiedMarkTravelsWithTheProjectAndAHostPresetIsUnmodified)
+{
+    prepare (*processor);
+    processor->setPresetName ("07 Canyon");
+    const auto unmodified = stateOf (*processor);
+    EXPECT_EQ (attributeNames (*documentOf (unmodified)), expectedAttributes (true))
+        << "an unmodified sound keeps the document older versions wrote";
+
+    set ("EFBK", 0.8f);
+    processor->getSettings().presetModified = true;
+    const auto modified = stateOf (*processor);
+    EXPECT_EQ (documentOf (modified)->getIntAttribute ("presetModified"), 1);
+
+    // The project reopened (or the app started again): name and "*" come back.
+    TempHome otherHome;
+    HollowtideAudioProcessor reopened;
+    const auto restoresBefore = reopened.getHostRestoreCount();
+    reopened.setStateInformation (modified.getData(), (int) modified.getSize());
+    EXPECT_EQ (reopened.getPresetName(), "07 Canyon");
+    EXPECT_TRUE (reopened.getSettings().presetModified);
+    EXPECT_GT (reopened.getHostRestoreCount(), restoresBefore) << "an open editor learns of it";
+
+    // The host applies one of the plug-in's own presets (a document without the mark).
+    reopened.setStateInformation (unmodified.getData(), (int) unmodified.getSize());
+    EXPECT_EQ (reopened.getPresetName(), "07 Canyon");
+    EXPECT_FALSE (reopened.getSettings().presetModified);
+
+    // A preset file never carries the mark, and loading one does not touch it.
+    processor->getSettings().presetModified = true;
+    const auto file = home.folder().getChildFile ("Saved.ovp");
+    ASSERT_TRUE (processor->savePresetFile (file).wasOk());
+    EXPECT_FALSE (juce::parseXML (file)->hasAttribute ("presetModified"));
+}
