@@ -92,7 +92,7 @@ public:
 
     /** Clicks a point of the editor, given in its own 700 x 600 coordinates. The editor
         fills the window's client area below the title bar, centred between the borders. */
-    void clickEditor (int x, int y)
+    void clickEditor (int x, int y, bool raiseFirst = true)
     {
         const auto geometry = run ({ "xdotool", "getwindowgeometry", "--shell", window });
         juce::StringPairArray values;
@@ -104,7 +104,8 @@ public:
         const auto border = (width - 700) / 2;
         const auto editorTop = top + height - border - 600;
 
-        run ({ "xdotool", "windowraise", window });
+        if (raiseFirst)
+            run ({ "xdotool", "windowraise", window });
         run ({ "xdotool", "mousemove", "--sync", juce::String (left + border + x), juce::String (editorTop + y) });
         std::this_thread::sleep_for (200ms);
         run ({ "xdotool", "click", "1" });
@@ -201,6 +202,58 @@ TEST (StandaloneAppAutosave, AChangeIsSavedWithinSecondsSoACrashLosesLittle)
     EXPECT_EQ (mode, 1.0) << "the change was on disk within 8 s, while the app still ran";
     app.stopWith (SIGKILL);
     EXPECT_EQ (savedEchoMode(), 1.0);
+}
+
+//==============================================================================
+void typeKeys (const juce::String& text)
+{
+    run ({ "xdotool", "type", "--delay", "30", text });
+}
+
+void pressKey (const juce::String& key)
+{
+    run ({ "xdotool", "key", key });
+    std::this_thread::sleep_for (300ms);
+}
+
+// The disk of the preset bar, and the name box of the save dialog that opens over the
+// editor, in the editor's 700 x 600 coordinates.
+constexpr int saveButtonX = 503, saveButtonY = 17, saveNameBoxX = 360, saveNameBoxY = 460;
+
+TEST (StandaloneAppFirstStart, TheFirstSaveFromAnEmptyHomeWorksAndANameLeadingOutOfTheLibraryIsRefused)
+{
+    if (! canDriveTheApp())
+        GTEST_SKIP() << "no X server or no xdotool";
+
+    TempHome newUser; // nothing in it: no Documents, no presets, no settings
+    const auto library = newUser.presetsFolder();
+    App app;
+    ASSERT_TRUE (app.hasWindow());
+    std::this_thread::sleep_for (1000ms);
+
+    const auto saveAs = [&app] (const juce::String& typed, int returns)
+    {
+        app.clickEditor (saveButtonX, saveButtonY);
+        std::this_thread::sleep_for (1000ms);
+        app.clickEditor (saveNameBoxX, saveNameBoxY, false);
+        pressKey ("ctrl+a");
+        typeKeys (typed);
+        for (int i = 0; i < returns; ++i)
+            pressKey ("Return");
+        std::this_thread::sleep_for (1200ms);
+    };
+
+    saveAs ("First Save", 1);
+    EXPECT_TRUE (library.getChildFile ("User/First Save.ovp").existsAsFile())
+        << "the first save lands in the User folder";
+
+    // The dialog takes "../evil" as a step up and keeps "evil"; a second Return saves there,
+    // in the library's top folder, which takes no presets.
+    saveAs ("../evil", 2);
+    EXPECT_EQ (newUser.folder().findChildFiles (juce::File::findFiles, true, "*evil*").size(), 0)
+        << "nothing was written";
+
+    app.stopWith (SIGTERM);
 }
 
 //==============================================================================
