@@ -281,8 +281,8 @@ TEST_F (PresetLibraryTest, NothingIsWrittenOutsideTheLibrarysFoldersOrIntoItsFac
         { "../evil", false },                   // the library's own top folder
         { "../Factory/name", false },           // the factory bank
         { "../Factory/Sub/name", false },
-        { "../../../../../../../../../../tmp/hollowtide-escape", false },
-        { "/tmp/hollowtide-escape-absolute", false },
+        { "../../../../../escape", false },     // up to HOME
+        { "ABSOLUTE", false },                  // an absolute path outside the library
         { "../../Hollowtide Extra/x", false },  // a sibling whose name starts like the library's
         { "Live/Set 1", true },                 // a folder of the user's, made on the way
         { "../My Folder/Pad", true },           // another folder of the user's, next to "User"
@@ -291,7 +291,8 @@ TEST_F (PresetLibraryTest, NothingIsWrittenOutsideTheLibrarysFoldersOrIntoItsFac
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
-        const auto answer = juce::File::isAbsolutePath (c.typed) ? juce::File (c.typed) : user.getChildFile (c.typed);
+        const auto answer = juce::String (c.typed) == "ABSOLUTE" ? home.folder().getChildFile ("Elsewhere/escape")
+                                                                 : user.getChildFile (c.typed);
         const auto target = KP_PresetLibrary::withPresetExtension (answer);
         setFeedback (0.66f);
         processor->getSettings().presetModified = true;
@@ -307,7 +308,7 @@ TEST_F (PresetLibraryTest, NothingIsWrittenOutsideTheLibrarysFoldersOrIntoItsFac
     }
 
     EXPECT_FALSE (presets.getChildFile ("Factory/Sub").exists());
-    EXPECT_FALSE (juce::File ("/tmp/hollowtide-escape.ovp").exists());
+    EXPECT_FALSE (home.folder().getChildFile ("escape.ovp").exists());
     EXPECT_FALSE (presets.getSiblingFile ("Hollowtide Extra").exists());
 }
 
