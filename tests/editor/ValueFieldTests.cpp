@@ -55,7 +55,7 @@ protected:
     void typeAndReturn (const juce::String& typed)
     {
         if (typed.isNotEmpty())
-            xdotool ({ "type", "--delay", "20", typed });
+            xdotool ({ "type", "--delay", "20", "--", typed });
         xdotool ({ "key", "Return" });
     }
 
