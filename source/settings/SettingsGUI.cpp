@@ -80,12 +80,23 @@ void SettingsGUI::loadFromSettings()
 
 void SettingsGUI::fitHeight()
 {
-    // The plain window is 300 high; a read problem adds the lines it needs.
-    const auto extra = problemLabel.isVisible() ? problemLabel.heightFor (getWidth() - 20) + 2 : 0;
-    if (getHeight() != 300 + extra)
-        setSize (getWidth(), 300 + extra);
+    // A read problem adds the lines it needs to the window's height.
+    const auto extra = problemRoom();
+    if (extra != heightAdded)
+    {
+        const auto plainHeight = getHeight() - heightAdded;
+        heightAdded = extra;
+        setSize (getWidth(), plainHeight + extra);
+    }
     else
+    {
         resized();
+    }
+}
+
+int SettingsGUI::problemRoom() const
+{
+    return problemLabel.isVisible() ? problemLabel.heightFor (getWidth() - 20) + 2 : 0;
 }
 
 juce::GlyphArrangement SettingsGUI::WrappingLabel::layOut() const
@@ -134,7 +145,7 @@ void SettingsGUI::resized()
         y += row->getHeight();
     }
 
-    const auto extra = getHeight() - 300;  // the room fitHeight() made for a read problem
+    const auto extra = problemRoom();
     if (problemLabel.isVisible())
     {
         problemLabel.setBounds (10, y + 2, w - 20, extra - 2);

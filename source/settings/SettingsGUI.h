@@ -59,8 +59,11 @@ private:
     void save();
     /** Makes the window as high as its texts need. */
     void fitHeight();
+    /** The height the read problem takes below the folder rows (0 when there is none). */
+    int problemRoom() const;
 
     KP_PluginSettings& settings;
+    int heightAdded = 0;  // what fitHeight() added for the read problem
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsGUI)
 };
