@@ -97,7 +97,9 @@ void KP_AboutGUI::resized()
     const auto w = getWidth();
     title.setBounds (0, 100, w, 30);
     versionLabel.setBounds (0, title.getY() + 36, w, 80);
-    contentBox.setBounds (10, 200, w - 10, 320);
+    // The description wraps inside the box with the same margin on both sides, clear of
+    // the rounded outline.
+    contentBox.setBounds (contentMargin, 200, w - 2 * contentMargin, 320);
     footer.setBounds (0, 640, w, 30);
     closeButton->setBounds (w - 50, 0, 48, 48);
 }

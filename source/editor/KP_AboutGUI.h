@@ -29,6 +29,8 @@ public:
     static juce::String contentText();
 
     juce::Label contentBox, title, versionLabel, footer;
+    /** Space between the box's outline and the description, left and right. */
+    static constexpr int contentMargin = 30;
     std::unique_ptr<KP_TextButton> closeButton;
     const juce::Time buildTime;
 

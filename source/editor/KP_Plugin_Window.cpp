@@ -4,6 +4,7 @@
 #include "editor/PanelAssets.h"
 #include "editor/PanelLayout.h"
 #include "editor/lookandfeel/PanelColours.h"
+#include "settings/KP_SettingsChoices.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 namespace orvalis
@@ -59,6 +60,8 @@ void KP_Plugin_Window::connectParts()
     logoMenu.hooks.showAbout = [this] { aboutOverlay.setVisible (true); aboutOverlay.toFront (false); };
 
     settingsWindow = std::make_unique<KP_SettingsWindow> (processor.getSettings(), *this);
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        settingsWindow->content.restartMessage = KP_SettingsChoices::restartAppMessage;
     logoMenu.hooks.showSettings = [this] { settingsWindow->showWindow(); };
 
     if (processor.newsfeedEnabled)

@@ -29,7 +29,10 @@ struct KP_SettingsChoices
     juce::Result saveTo (KP_PluginSettings& settings) const;
 
     static constexpr const char* restartMessageTitle = "Hollowtide";
+    /** What Save tells the user in a host... */
     static constexpr const char* restartMessage = "Please, restart your DAW to apply the new saved settings.";
+    /** ...and in the standalone app, where there is no DAW to restart. */
+    static constexpr const char* restartAppMessage = "Please, restart Hollowtide to apply the new saved settings.";
     /** What the window says when the settings could not be written, before the reason. */
     static constexpr const char* saveFailedMessage = "The settings could not be saved: ";
 };

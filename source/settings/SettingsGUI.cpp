@@ -22,7 +22,6 @@ SettingsGUI::SettingsGUI (KP_PluginSettings& s) : settings (s)
 
     problemLabel.setName ("problemLabel");
     problemLabel.setFont (juce::Font (11.0f));
-    problemLabel.setMinimumHorizontalScale (0.8f);
     problemLabel.setJustificationType (juce::Justification::centred);
     problemLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffb347));
     addChildComponent (problemLabel);
@@ -41,11 +40,11 @@ SettingsGUI::SettingsGUI (KP_PluginSettings& s) : settings (s)
         addAndMakeVisible (button);
     }
 
-    showRestartMessage = []
+    restartMessage = KP_SettingsChoices::restartMessage;
+    showRestartMessage = [this]
     {
         juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon,
-                                                     KP_SettingsChoices::restartMessageTitle,
-                                                     KP_SettingsChoices::restartMessage);
+                                                     KP_SettingsChoices::restartMessageTitle, restartMessage);
     };
     showSaveProblem = [] (const juce::String& message)
     {
@@ -76,7 +75,53 @@ void SettingsGUI::loadFromSettings()
 
     problemLabel.setText (settings.readProblem, juce::dontSendNotification);
     problemLabel.setVisible (settings.readProblem.isNotEmpty());
-    resized();
+    fitHeight();
+}
+
+void SettingsGUI::fitHeight()
+{
+    // A read problem adds the lines it needs to the window's height.
+    const auto extra = problemRoom();
+    if (extra != heightAdded)
+    {
+        const auto plainHeight = getHeight() - heightAdded;
+        heightAdded = extra;
+        setSize (getWidth(), plainHeight + extra);
+    }
+    else
+    {
+        resized();
+    }
+}
+
+int SettingsGUI::problemRoom() const
+{
+    return problemLabel.isVisible() ? problemLabel.heightFor (getWidth() - 20) + 2 : 0;
+}
+
+juce::GlyphArrangement SettingsGUI::WrappingLabel::layOut() const
+{
+    const auto area = getBorderSize().subtractedFrom (getLocalBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (getFont(), getText(), area.getX(), area.getY() + getFont().getAscent(),
+                             area.getWidth(), getJustificationType().getOnlyHorizontalFlags());
+    return glyphs;
+}
+
+int SettingsGUI::WrappingLabel::heightFor (int width) const
+{
+    juce::GlyphArrangement glyphs;
+    const auto border = getBorderSize();
+    glyphs.addJustifiedText (getFont(), getText(), 0.0f, getFont().getAscent(),
+                             (float) (width - border.getLeftAndRight()), juce::Justification::left);
+    const auto textHeight = glyphs.getNumGlyphs() > 0 ? glyphs.getBoundingBox (0, -1, true).getBottom() : 0.0f;
+    return (int) std::ceil (textHeight) + border.getTopAndBottom() + 2;
+}
+
+void SettingsGUI::WrappingLabel::paint (juce::Graphics& g)
+{
+    g.setColour (findColour (juce::Label::textColourId));
+    layOut().draw (g);
 }
 
 void SettingsGUI::paint (juce::Graphics& g)
@@ -100,17 +145,18 @@ void SettingsGUI::resized()
         y += row->getHeight();
     }
 
+    const auto extra = problemRoom();
     if (problemLabel.isVisible())
     {
-        problemLabel.setBounds (10, y + 2, w - 20, 28);
+        problemLabel.setBounds (10, y + 2, w - 20, extra - 2);
         y = problemLabel.getBottom();
     }
 
     legacyToggle.setBounds (10, y + 8, 200, 22);
     newsfeedToggle.setBounds (10, legacyToggle.getBottom() + 4, 180, 22);
     guiSizeToggle.setBounds (w / 2, newsfeedToggle.getY(), 150, 22);
-    saveButton.setBounds (110, 260, 80, 24);
-    cancelButton.setBounds (saveButton.getX() + 90, 260, 80, 24);
+    saveButton.setBounds (110, 260 + extra, 80, 24);
+    cancelButton.setBounds (saveButton.getX() + 90, saveButton.getY(), 80, 24);
 }
 
 void SettingsGUI::buttonClicked (juce::Button* button)
@@ -142,7 +188,7 @@ void SettingsGUI::save()
     // What was wrong when the settings were read is settled by the choices just saved.
     settings.readProblem = {};
     problemLabel.setVisible (false);
-    resized();
+    fitHeight();
 
     if (hideWindow != nullptr)
         hideWindow();

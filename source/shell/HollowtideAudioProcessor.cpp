@@ -10,7 +10,6 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    syncDivisionNames.addTokens (SyncDivisions::names, "|", "");
     constructionTime = juce::Time::getMillisecondCounter();
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
@@ -58,7 +57,9 @@ void HollowtideAudioProcessor::createParameters()
         addParameter (new orvalis::KP_NewFloatParameter (info, *this));
 
     hqParameter = getParameterByID ("HQ");
-    jassert (hqParameter != nullptr);
+    syncParameter = getParameterByID ("ESYNC");
+    extensionParameter = getParameterByID ("EEXT");
+    jassert (hqParameter != nullptr && syncParameter != nullptr && extensionParameter != nullptr);
 }
 
 void HollowtideAudioProcessor::findAndLoadInitPreset()
@@ -143,15 +144,10 @@ bool HollowtideAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     return layouts.getMainInputChannelSet() == output;
 }
 
-juce::String HollowtideAudioProcessor::getDelayInUseText() const
+HollowtideAudioProcessor::DelaySwitches HollowtideAudioProcessor::getDelaySwitches() const
 {
-    if (tempoSyncDisplayed.load (std::memory_order_relaxed))
-    {
-        const auto index = syncIndexDisplayed.load (std::memory_order_relaxed);
-        return juce::isPositiveAndBelow (index, syncDivisionNames.size()) ? syncDivisionNames[index] : juce::String();
-    }
-
-    return juce::String (juce::roundToInt (nominalTimeDisplayed.load (std::memory_order_relaxed))) + " ms";
+    // The audio path's own thresholds: on above the middle.
+    return { syncParameter->getValue() > 0.5f, extensionParameter->getValue() > 0.5f };
 }
 
 //==============================================================================

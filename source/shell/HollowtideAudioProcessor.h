@@ -90,9 +90,9 @@ public:
     int getHostRestoreCount() const noexcept { return hostRestoreCount.load(); }
 
     //==========================================================================
-    /** The text of the Delay parameter: the division or the delay time the audio path is
-        using right now. Any thread; the values are single words written by the audio thread. */
-    juce::String getDelayInUseText() const override;
+    /** Tempo Sync and Delay Extension as their parameters stand: what the Delay
+        parameter's texts follow. Any thread. */
+    DelaySwitches getDelaySwitches() const override;
 
     orvalis::KP_NewFloatParameter* getParameterByID (const juce::String& id) const;
 
@@ -145,7 +145,6 @@ private:
     void readPlayHead();
     void renderEngine (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
     void mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
-    void publishDelayText() noexcept;
 
     // Host position of the current block. A transport that never reports keeps these.
     int hostTempo = 120;
@@ -169,10 +168,6 @@ private:
 
     std::unique_ptr<HalfBandOversampler> oversampler;
 
-    // Values the Delay text reads from other threads.
-    std::atomic<bool> tempoSyncDisplayed { false };
-    std::atomic<int> syncIndexDisplayed { 0 };
-    std::atomic<float> nominalTimeDisplayed { 0.01f };
 
     void startNewsfeed();
 
@@ -185,9 +180,10 @@ private:
     juce::File currentPresetFile;
     int currentPresetPosition = 0;
     EditorSize editorSize;
-    juce::StringArray syncDivisionNames;
 
     orvalis::KP_NewFloatParameter* hqParameter = nullptr;
+    orvalis::KP_NewFloatParameter* syncParameter = nullptr;
+    orvalis::KP_NewFloatParameter* extensionParameter = nullptr;
     std::atomic<bool> parametersChanged { true };
 
     // The host state rule: a host that restores a project before it prepares the plug-in

@@ -126,15 +126,6 @@ void HollowtideAudioProcessor::updateEngineParameters()
 
     powerSmoother.target = p.powerOn() ? 1.0f : 0.0f;
     mixSmoother.target = clampNormalised (p.mix);
-
-    publishDelayText();
-}
-
-void HollowtideAudioProcessor::publishDelayText() noexcept
-{
-    tempoSyncDisplayed.store (tempoSyncOn, std::memory_order_relaxed);
-    syncIndexDisplayed.store (syncIndex, std::memory_order_relaxed);
-    nominalTimeDisplayed.store (channels[0].nominalTime, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -179,7 +170,6 @@ void HollowtideAudioProcessor::readPlayHead()
             for (auto& channel : channels)
                 channel.setSyncedDelay (hostTempo, syncIndex);
             lastTempo = hostTempo;
-            publishDelayText();
         }
     }
     else if ((double) hostTempo != lastTempo)

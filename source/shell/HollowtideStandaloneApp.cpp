@@ -1,7 +1,8 @@
 // The standalone app. JUCE's plug-in window does the device handling and the window; this
 // application object adds what a desktop program owes its user: a logout (SIGTERM) or a
 // Ctrl-C (SIGINT) saves like closing the window does, and the sound is written to the
-// settings file a couple of seconds after it changes, so a crash loses little.
+// settings file a couple of seconds after it changes, so a crash loses little; Ctrl+Q quits
+// and saves like closing the window does.
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
@@ -35,7 +36,8 @@ void installQuitSignalHandlers()
 }
 
 class HollowtideStandaloneApp final : public juce::JUCEApplication,
-                                      private juce::Timer
+                                      private juce::Timer,
+                                      private juce::KeyListener
 {
 public:
     HollowtideStandaloneApp()
@@ -62,6 +64,8 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             properties.getUserSettings(), false);
         window->setVisible (true);
+        // Keys the panel does not use reach the window's listeners.
+        window->addKeyListener (this);
 
         // JUCE's own SIGINT handler quits without saving; ours replaces it.
         installQuitSignalHandlers();
@@ -72,6 +76,8 @@ public:
     void shutdown() override
     {
         stopTimer();
+        if (window != nullptr)
+            window->removeKeyListener (this);
         window = nullptr;
         properties.saveIfNeeded();
     }
@@ -94,6 +100,16 @@ public:
 
 private:
     static constexpr int pollIntervalMs = 100;
+
+    bool keyPressed (const juce::KeyPress& key, Component*) override  // (JUCE's headers define Component as juce::Component here)
+    {
+        if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
+        {
+            systemRequestedQuit();
+            return true;
+        }
+        return false;
+    }
     /** How long a changed sound waits before it is written: long enough that a knob being
         turned is not saved on every step, short enough that a crash loses little. */
     static constexpr int settleTimeMs = 2000;

@@ -3,6 +3,8 @@
 #include "shell/KP_FloatParameterBase.h"
 #include "shell/ParameterCatalogue.h"
 
+#include <optional>
+
 namespace orvalis
 {
 
@@ -14,14 +16,23 @@ public:
     /** Told on every value change, from any thread: the audio thread rereads the
         parameters at its next block. */
     virtual void parameterValueChanged() noexcept = 0;
-    /** The delay the audio path is using right now, as the Delay parameter shows it.
-        Any thread. */
-    virtual juce::String getDelayInUseText() const = 0;
+    /** The switches that decide what a Delay value means: with Tempo Sync on it picks a
+        note division, otherwise a time on the normal or (Delay Extension on) the long
+        delay line. Any thread. */
+    struct DelaySwitches { bool tempoSync = false; bool extension = false; };
+    virtual DelaySwitches getDelaySwitches() const = 0;
 };
 
 /** The plug-in's one parameter class, made from a catalogue row. Every change tells the
     owner, and the texts follow the product's conventions ("On"/"Off", "Echo"/"Chorus",
-    "50.0 %", and the delay actually in use for the Delay knob). */
+    "50.0 %", and for the Delay knob the time in whole ms or the note division that the
+    value gives with the owner's current Tempo Sync and Delay Extension).
+
+    Every text the parameter shows reads back as the value that shows it, and typed
+    values are read as users write them: with or without the unit ("-6", "-6 dB", "40 %",
+    "250", "250 ms", "0.25 s"), any letter case, the switch words, the division names.
+    A text that holds no value for the parameter reads as the current value, so a host
+    or the editor that applies it changes nothing. */
 class KP_NewFloatParameter final : public KP_FloatParameterBase
 {
 public:
@@ -38,6 +49,11 @@ public:
     bool isMetaParameter() const override;
 
     const ParameterInfo& getInfo() const noexcept { return info; }
+
+    /** The normalised value a typed text stands for, or nothing when the text holds no
+        value for this parameter. getValueForText() is this, with the current value in
+        place of nothing. Any thread. */
+    std::optional<float> readValue (const juce::String& text) const;
 
 private:
     const ParameterInfo& info;

@@ -13,7 +13,7 @@ enum class ParameterText
     number,      // "50.0 %", "-6.0 dB": the value in range units and the unit
     onOff,       // "On" above the middle, else "Off"
     echoChorus,  // "Chorus" above the middle, else "Echo"
-    delayInUse   // the division or delay time the audio path is using right now
+    delayTime    // the delay time in whole ms, or with Tempo Sync on the note division
 };
 
 /** One row of the plug-in's parameter set: everything the host, the presets, the texts
@@ -46,7 +46,7 @@ inline constexpr std::array<ParameterInfo, 16> parameterCatalogue {{
     { "EMODE",   "Echo Mode",           0.0f,   1.0f,   "",   0.0f,   ParameterText::echoChorus, false, &EngineParameters::mode,         false },
     { "EBLEND",  "Blend",               0.0f,   100.0f, "%",  50.0f,  ParameterText::number,     false, &EngineParameters::blend,        false },
     { "EFBK",    "Feedback",            0.0f,   100.0f, "%",  0.0f,   ParameterText::number,     false, &EngineParameters::feedback,     false },
-    { "ETIME",   "Delay",               0.0f,   100.0f, "%",  50.0f,  ParameterText::delayInUse, false, &EngineParameters::time,         false },
+    { "ETIME",   "Delay",               0.0f,   100.0f, "%",  50.0f,  ParameterText::delayTime, false, &EngineParameters::time,         false },
     { "EMOD",    "Modulation Amount",   0.0f,   100.0f, "%",  0.0f,   ParameterText::number,     false, &EngineParameters::modulation,   false },
     { "ESYNC",   "Tempo Sync",          0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      false, &EngineParameters::sync,         false },
     { "ESTEREO", "Stereo Mode",         0.0f,   1.0f,   "",   0.0f,   ParameterText::onOff,      false, &EngineParameters::stereo,       false },

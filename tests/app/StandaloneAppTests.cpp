@@ -112,6 +112,29 @@ public:
         std::this_thread::sleep_for (300ms);
     }
 
+    /** Presses keys in the app's window, as xdotool names them ("ctrl+q"). */
+    void pressKeys (const juce::String& keys)
+    {
+        run ({ "xdotool", "windowfocus", "--sync", window });
+        run ({ "xdotool", "key", "--clearmodifiers", keys });
+    }
+
+    /** Waits up to ten seconds for the app to end by itself; returns its exit status, or -1. */
+    int waitForExit()
+    {
+        int status = 0;
+        for (int i = 0; i < 100; ++i)
+        {
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                exited = true;
+                return status;
+            }
+            std::this_thread::sleep_for (100ms);
+        }
+        return -1;
+    }
+
     /** Sends a signal and waits for the app to end; returns its exit status. */
     int stopWith (int signal)
     {
@@ -181,6 +204,24 @@ TEST_P (StandaloneApp, AQuitSignalSavesTheSoundLikeClosingTheWindow)
 
 INSTANTIATE_TEST_SUITE_P (Signals, StandaloneApp, ::testing::Values (SIGTERM, SIGINT),
                           [] (const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST (StandaloneAppKeys, CtrlQQuitsAndSavesLikeClosingTheWindow)
+{
+    settingsFile().deleteFile();
+    if (! canDriveTheApp())
+        GTEST_SKIP() << "no X server or no xdotool";
+
+    App app;
+    ASSERT_TRUE (app.hasWindow());
+    std::this_thread::sleep_for (500ms);
+    app.clickEditor (modeSwitchX, modeSwitchY);
+    app.pressKeys ("ctrl+q");
+    const auto status = app.waitForExit();
+    ASSERT_NE (status, -1) << "Ctrl+Q did not quit the app";
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_EQ (savedEchoMode(), 1.0) << "the switched Echo Mode was saved";
+}
 
 TEST (StandaloneAppAutosave, AChangeIsSavedWithinSecondsSoACrashLosesLittle)
 {

@@ -188,7 +188,22 @@ TEST_F (SettingsWindowTest, ADamagedSettingsFileIsToldInTheWindow)
     auto& label = window->content.problemLabel;
     EXPECT_TRUE (label.isVisible());
     EXPECT_TRUE (label.getText().contains ("Hollowtide.ovs.damaged-")) << label.getText();
+    EXPECT_TRUE (label.getText().endsWith ("the news feed stays off until you turn it on again.")) << label.getText();
     EXPECT_TRUE (window->content.newsfeedToggle.getToggleState()) << "the news stays off";
+
+    // The whole notice shows: wrapped at the label's width, at its full size, its lines
+    // fit the label, and the label lies between the folder rows and the switches.
+    auto& gui = window->content;
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    juce::GlyphArrangement lines;
+    lines.addJustifiedText (label.getFont(), label.getText(), 0.0f, label.getFont().getAscent(), (float) area.getWidth(),
+                            juce::Justification::left);
+    EXPECT_LE (lines.getBoundingBox (0, -1, true).getBottom(), (float) area.getHeight()) << "every line fits";
+    EXPECT_GE (label.getY(), gui.irRow.getBottom());
+    EXPECT_LE (label.getBottom(), gui.legacyToggle.getY());
+    EXPECT_LE (gui.saveButton.getBottom(), gui.getHeight()) << "the window grew to hold it";
+    EXPECT_EQ (window->window.getContentComponent()->getHeight(), gui.getHeight());
+    EXPECT_GE (gui.saveButton.getY(), gui.guiSizeToggle.getBottom());
 }
 
 TEST_F (SettingsWindowTest, AFailedSaveIsToldAndTheWindowStaysOpen)

@@ -255,6 +255,79 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     }
 }
 
+TEST_P (HostedPlugin, ParameterTextsReadBackAndTypedValuesAreUnderstood)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    if (GetParam() == Format::lv2)
+    {
+        // An LV2 host makes its texts itself from the bundle's description: the plug-in's
+        // own texts reach it as the two-step switches' scale points, which read back.
+        for (const int index : { 0, 1 })
+        {
+            auto& p = parameter (*instance, index);
+            EXPECT_EQ (p.getText (1.0f, 64), "On") << parameterNames[index];
+            EXPECT_EQ (p.getText (0.0f, 64), "Off") << parameterNames[index];
+            EXPECT_EQ (p.getValueForText ("On"), 1.0f) << parameterNames[index];
+            EXPECT_EQ (p.getValueForText ("Off"), 0.0f) << parameterNames[index];
+        }
+        return;
+    }
+
+    // A VST3 host asks the plug-in for every text, and for every typed value.
+    auto& delay = parameter (*instance, 6);
+    EXPECT_EQ (delay.getText (0.5f, 128), "150 ms") << "a real time before the host prepares the plug-in";
+
+    const float values[] = { 0.0f, 0.1f, 0.25f, 0.5f, 0.51f, 0.75f, 1.0f };
+    auto everyTextReadsBack = [&] (const char* when)
+    {
+        for (int i = 0; i < 16; ++i)
+        {
+            auto& p = parameter (*instance, i);
+            for (const auto v : values)
+            {
+                const auto text = p.getText (v, 128);
+                EXPECT_EQ (p.getText (p.getValueForText (text), 128), text)
+                    << when << ": " << parameterNames[i] << " at " << v;
+            }
+        }
+    };
+
+    everyTextReadsBack ("before prepare");
+    prepare (*instance);
+    EXPECT_TRUE (processesSanely (*instance, 1));
+    everyTextReadsBack ("after prepare");
+
+    EXPECT_NE (delay.getText (0.2f, 128), delay.getText (0.8f, 128)) << "each value shows its own time";
+    EXPECT_EQ (delay.getText (delay.getValueForText ("250 ms"), 128), "250 ms");
+    EXPECT_EQ (delay.getText (delay.getValueForText ("0.25 s"), 128), "250 ms");
+    EXPECT_NEAR (parameter (*instance, 4).getValueForText ("40"), 0.4f, 1.0e-6f);
+    EXPECT_NEAR (parameter (*instance, 13).getValueForText ("-6 dB"), 0.375f, 1.0e-6f);
+    EXPECT_EQ (parameter (*instance, 1).getValueForText ("On"), 1.0f);
+    EXPECT_EQ (parameter (*instance, 3).getValueForText ("Chorus"), 1.0f);
+
+    // With Tempo Sync on, the Delay shows and takes note divisions.
+    parameter (*instance, 8).setValueNotifyingHost (1.0f);
+    EXPECT_EQ (delay.getText (1.0f, 128), "1/1");
+    EXPECT_EQ (delay.getText (delay.getValueForText ("1/8 D"), 128), "1/8d");
+
+    // Nonsense changes nothing: the host gets the current value back.
+    auto& blend = parameter (*instance, 4);
+    blend.setValueNotifyingHost (0.3f);
+    EXPECT_NEAR (blend.getValueForText ("loud"), 0.3f, 1.0e-6f);
+}
+
+TEST_P (HostedPlugin, TheLv2BundleGivesItsMaintainersRealAddress)
+{
+    if (GetParam() != Format::lv2)
+        GTEST_SKIP() << "the LV2 bundle's description";
+
+    const auto ttl = shippedBundle (HOLLOWTIDE_LV2_BUNDLE, "lv2/Hollowtide.lv2").getChildFile ("dsp.ttl").loadFileAsString();
+    EXPECT_FALSE (ttl.contains ("foaf:mbox <>")) << "an empty address reads as the bundle's own folder";
+    EXPECT_TRUE (ttl.contains ("foaf:mbox <mailto:support@orvalis.com>"));
+}
+
 TEST_P (HostedPlugin, StateRoundTripThroughTheHost)
 {
     auto first = createInstance();

@@ -113,26 +113,185 @@ TEST_F (ParameterTest, TextsAtThresholds)
         EXPECT_EQ (parameter (c.id).getText (c.value, 3), c.text) << c.id << " at " << c.value;
 }
 
-TEST_F (ParameterTest, ValueForText)
+TEST_F (ParameterTest, EveryTextReadsBackAsTheValueThatShowsItBeforeAndAfterPrepare)
 {
-    struct Case { const char* id; const char* text; float expected; };
+    const float values[] = { 0.0f, 0.01f, 0.1f, 0.25f, 0.333f, 0.4995f, 0.5f, 0.51f, 0.6666f, 0.75f, 0.9f, 0.999f, 1.0f };
+
+    // The Delay text follows Tempo Sync and Delay Extension: every combination of the two.
+    const std::pair<float, float> delaySwitches[] = { { 0.0f, 0.0f }, { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f } };
+
+    auto checkAll = [this, &values, &delaySwitches] (const char* when)
+    {
+        for (const auto [sync, extension] : delaySwitches)
+        {
+            parameter ("ESYNC").setValueNotifyingHost (sync);
+            parameter ("EEXT").setValueNotifyingHost (extension);
+
+            for (auto* p : processor.getParameters())
+            {
+                auto& typed = dynamic_cast<orvalis::KP_NewFloatParameter&> (*p);
+                const auto id = typed.getParameterID();
+                if ((id == "ESYNC" || id == "EEXT") && (sync != 0.0f || extension != 0.0f))
+                    continue; // the switches themselves are covered in the first round
+
+                for (const auto v : values)
+                {
+                    SCOPED_TRACE (juce::String (when) + ", sync " + juce::String (sync) + ", extension "
+                                  + juce::String (extension) + ": " + id + " at " + juce::String (v));
+                    const auto text = typed.getText (v, 64);
+                    ASSERT_TRUE (text.isNotEmpty());
+                    EXPECT_NE (text, "0 ms") << "a real delay time";
+                    EXPECT_EQ (typed.getText (typed.getValueForText (text), 64), text);
+                }
+            }
+        }
+
+        parameter ("ESYNC").setValueNotifyingHost (0.0f);
+        parameter ("EEXT").setValueNotifyingHost (0.0f);
+    };
+
+    checkAll ("before prepare");
+
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    checkAll ("after prepare");
+}
+
+TEST_F (ParameterTest, TheDelayTextIsTheDelayTheValueGives)
+{
+    auto& delay = parameter ("ETIME");
+    EXPECT_EQ (delay.getText (0.5f, 10), "150 ms") << "the default, before the plug-in is prepared";
+    EXPECT_EQ (delay.getText (0.0f, 10), "17 ms");
+    EXPECT_EQ (delay.getText (1.0f, 10), "310 ms");
+    EXPECT_NE (delay.getText (0.3f, 10), delay.getText (0.7f, 10)) << "each value its own time";
+
+    parameter ("EEXT").setValueNotifyingHost (1.0f);
+    EXPECT_EQ (delay.getText (1.0f, 10), "4096 ms");
+    EXPECT_EQ (delay.getText (0.0f, 10), "2 ms");
+
+    parameter ("ESYNC").setValueNotifyingHost (1.0f);
+    EXPECT_EQ (delay.getText (1.0f, 10), "1/1");
+    EXPECT_EQ (delay.getText (0.0f, 10), "1/32t");
+    EXPECT_EQ (delay.getText (0.5f, 10), "1/4t");
+
+    // For the current value, the text is the delay the audio path is using.
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    parameter ("ESYNC").setValueNotifyingHost (0.0f);
+    for (const auto extension : { 0.0f, 1.0f })
+    {
+        parameter ("EEXT").setValueNotifyingHost (extension);
+        for (const auto v : { 0.0f, 0.2f, 0.5f, 0.77f, 1.0f })
+        {
+            delay.setValueNotifyingHost (v);
+            block.clear();
+            processor.processBlock (block, midi);
+            EXPECT_EQ (delay.getCurrentValueAsText(),
+                       juce::String (juce::roundToInt (processor.getChannel (0).nominalTime)) + " ms")
+                << "extension " << extension << ", value " << v;
+        }
+    }
+}
+
+TEST_F (ParameterTest, TypedValuesAreReadInTheirOwnUnitsWithOrWithoutThem)
+{
+    struct Case { const char* id; float sync, extension; const char* typed; float value; const char* shows; };
     const Case cases[] = {
-        { "POWER",  "On",      0.0f },
-        { "MIX",    "75 %",    0.75f },
-        { "EBLEND", "50.0 %",  0.5f },
-        { "OGAIN",  "30 dB",   1.0f },
-        { "IGAIN",  "-6 dB",   0.375f },
-        { "IGAIN",  "Off",     0.5f },
-        { "ETIME",  "250 ms",  1.0f },
-        { "ETIME",  "1/4",     0.01f },
-        { "ETIME",  "32x",     0.32f },
-        { "EFBK",   "  12.5",  0.125f },
-        { "EFBK",   "-5",      0.0f },
-        { "EMODE",  "Chorus",  0.0f },
+        // percentages and gains: the number in range units
+        { "EBLEND", 0, 0, "40",        0.4f,   "40.0 %" },
+        { "EBLEND", 0, 0, "40 %",      0.4f,   "40.0 %" },
+        { "EBLEND", 0, 0, " 40% ",     0.4f,   "40.0 %" },
+        { "MIX",    0, 0, "75 %",      0.75f,  "75.0 %" },
+        { "EFBK",   0, 0, "12,5",      0.125f, "12.5 %" },
+        { "EFBK",   0, 0, "-5",        0.0f,   "0.0 %" },   // limited to the range
+        { "DUCK",   0, 0, "250 %",     1.0f,   "100.0 %" },
+        { "IGAIN",  0, 0, "-6",        0.375f, "-6.0 dB" },
+        { "IGAIN",  0, 0, "-6 dB",     0.375f, "-6.0 dB" },
+        { "IGAIN",  0, 0, "-6dB",      0.375f, "-6.0 dB" },
+        { "OGAIN",  0, 0, "+6 DB",     0.625f, "6.0 dB" },
+        { "OGAIN",  0, 0, "\xe2\x88\x92" "12 dB", 0.25f, "-12.0 dB" }, // the typographic minus
+        { "OGAIN",  0, 0, "30 dB",     1.0f,   "24.0 dB" },
+        { "OGAIN",  0, 0, ".5",        0.5104167f, "0.5 dB" },
+        // switches: their words in any case, or 0 and 1
+        { "POWER",  0, 0, "On",        1.0f,   "On" },
+        { "POWER",  0, 0, "off",       0.0f,   "Off" },
+        { "HQ",     0, 0, " ON ",      1.0f,   "On" },
+        { "EBOOST", 0, 0, "On",        1.0f,   "On" },
+        { "ESYNC",  0, 0, "On",        1.0f,   "On" },
+        { "ESTEREO",0, 0, "On",        1.0f,   "On" },
+        { "EEXT",   0, 0, "On",        1.0f,   "On" },
+        { "EBOOST", 0, 0, "1",         1.0f,   "On" },
+        { "EMODE",  0, 0, "Chorus",    1.0f,   "Chorus" },
+        { "EMODE",  0, 0, "echo",      0.0f,   "Echo" },
+        // Delay: milliseconds with or without the unit, or seconds
+        { "ETIME",  0, 0, "250 ms",    -1.0f,  "250 ms" },
+        { "ETIME",  0, 0, "250",       -1.0f,  "250 ms" },
+        { "ETIME",  0, 0, "250ms",     -1.0f,  "250 ms" },
+        { "ETIME",  0, 0, "0.25 s",    -1.0f,  "250 ms" },
+        { "ETIME",  0, 0, "150 ms",    -1.0f,  "150 ms" },
+        { "ETIME",  0, 0, "5 ms",      0.0f,   "17 ms" },    // the shortest the line reaches
+        { "ETIME",  0, 0, "2 s",       1.0f,   "310 ms" },   // the longest
+        { "ETIME",  0, 1, "2 s",       -1.0f,  "2000 ms" },  // the long line
+        { "ETIME",  0, 1, "1000",      -1.0f,  "1000 ms" },
+        // Delay in sync: the division names as shown, in any case and spacing
+        { "ETIME",  1, 0, "1/4",       -1.0f,  "1/4" },
+        { "ETIME",  1, 0, "1/8 D",     -1.0f,  "1/8d" },
+        { "ETIME",  1, 0, "1/16T",     -1.0f,  "1/16t" },
+        { "ETIME",  1, 0, "1/1",       -1.0f,  "1/1" },
+        { "ETIME",  1, 1, "1/32t",     0.0f,   "1/32t" },
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (parameter (c.id).getValueForText (c.text), c.expected) << c.id << " \"" << c.text << "\"";
+    {
+        SCOPED_TRACE (juce::String (c.id) + " \"" + c.typed + "\"");
+        parameter ("ESYNC").setValueNotifyingHost (c.sync);
+        parameter ("EEXT").setValueNotifyingHost (c.extension);
+        auto& p = parameter (c.id);
+        p.setValueNotifyingHost (0.3f);
+        const auto value = p.getValueForText (juce::String::fromUTF8 (c.typed));
+        if (c.value >= 0.0f)
+            EXPECT_FLOAT_EQ (value, c.value);
+        EXPECT_EQ (p.getText (value, 64), c.shows);
+    }
+}
+
+TEST_F (ParameterTest, TextThatHoldsNoValueLeavesTheValueAsItIs)
+{
+    struct Case { const char* id; float sync; const char* typed; };
+    const Case cases[] = {
+        { "EBLEND", 0, "loud" },
+        { "EBLEND", 0, "" },
+        { "EBLEND", 0, "On" },
+        { "EBLEND", 0, "12 dB" },    // another parameter's unit
+        { "EBLEND", 0, "%" },
+        { "IGAIN",  0, "Off" },
+        { "IGAIN",  0, "-6 %" },
+        { "POWER",  0, "maybe" },
+        { "POWER",  0, "1 dB" },
+        { "EMODE",  0, "Flanger" },
+        { "ETIME",  0, "long" },
+        { "ETIME",  0, "1/4" },      // a division while the delay runs free
+        { "ETIME",  0, "50 %" },
+        { "ETIME",  1, "250 ms" },   // a time while the delay follows the tempo
+        { "ETIME",  1, "2x" },       // a division the knob does not reach
+        { "ETIME",  1, "1/5" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " \"" + c.typed + "\"");
+        parameter ("ESYNC").setValueNotifyingHost (c.sync);
+        auto& p = parameter (c.id);
+        p.setValueNotifyingHost (0.3f);
+        EXPECT_EQ (p.getValueForText (c.typed), 0.3f) << "the current value";
+    }
 }
 
 TEST_F (ParameterTest, ScaledValuesAndAllValueStrings)
@@ -154,7 +313,8 @@ TEST (Parameter, SetValueStoresUnchangedAndTellsItsOwnerOnEveryChange)
     {
         int changes = 0;
         void parameterValueChanged() noexcept override { ++changes; }
-        juce::String getDelayInUseText() const override { return "120 ms"; }
+        DelaySwitches switches;
+        DelaySwitches getDelaySwitches() const override { return switches; }
     } owner;
 
     const auto& row = orvalis::parameterCatalogue[5];
@@ -171,16 +331,10 @@ TEST (Parameter, SetValueStoresUnchangedAndTellsItsOwnerOnEveryChange)
 
     const auto& time = orvalis::parameterCatalogue[6];
     ASSERT_STREQ (time.id, "ETIME");
-    EXPECT_EQ (orvalis::KP_NewFloatParameter (time, owner).getText (0.3f, 100), "120 ms") << "the owner's delay text";
-}
-
-TEST_F (ParameterTest, DelayTextIgnoresTheAskedValue)
-{
-    auto& delay = parameter ("ETIME");
-    const auto text = delay.getText (0.0f, 10);
-    EXPECT_TRUE (text.endsWith (" ms")) << text;
-    EXPECT_EQ (delay.getText (0.3f, 10), text);
-    EXPECT_EQ (delay.getText (1.0f, 10), text);
+    const orvalis::KP_NewFloatParameter delay (time, owner);
+    EXPECT_EQ (delay.getText (1.0f, 100), "310 ms") << "the owner's switches decide the line...";
+    owner.switches.tempoSync = true;
+    EXPECT_EQ (delay.getText (1.0f, 100), "1/1") << "...or the division";
 }
 
 TEST (ParameterCatalogue, EveryRowFeedsItsOwnEngineField)

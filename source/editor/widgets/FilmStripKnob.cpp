@@ -17,7 +17,6 @@ FilmStripKnob::~FilmStripKnob()
 {
     stopTimer();
     popup = nullptr;
-    valueEditor = nullptr;
 }
 
 void FilmStripKnob::enablePopup (juce::Component& popupParent)
@@ -68,7 +67,7 @@ void FilmStripKnob::timerCallback()
 {
     refreshPopup();
     if (isEditingValue())
-        valueEditor->setVisible (false);
+        getValueEditor()->setVisible (false);
 }
 
 void FilmStripKnob::mouseEnter (const juce::MouseEvent& e)
@@ -118,44 +117,13 @@ void FilmStripKnob::shiftDoubleClicked()
     if (popup != nullptr)
         popup->setVisible (false);
     stopTimer();
-    showValueEditor();
+    KP_Knob::shiftDoubleClicked();
 }
 
 void FilmStripKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     showPopup();
     KP_Knob::mouseWheelMove (e, wheel);
-}
-
-void FilmStripKnob::showValueEditor()
-{
-    if (valueEditor == nullptr)
-    {
-        valueEditor = std::make_unique<juce::TextEditor> ("valueEditor");
-        valueEditor->setJustification (juce::Justification::centred);
-        valueEditor->setSelectAllWhenFocused (true);
-        valueEditor->setFont (getLookAndFeel().getSliderPopupFont (*this));
-        addChildComponent (*valueEditor);
-
-        // Typing a value takes the keyboard only while the field is open: Return or
-        // leaving the field gives it back to the host.
-        valueEditor->onReturnKey = [this]
-        {
-            const auto typed = (double) parameter.getValueForText (valueEditor->getText());
-            parameter.beginChangeGesture();
-            setValue (juce::jlimit (0.0, 1.0, typed), juce::sendNotificationSync);
-            parameter.endChangeGesture();
-            valueEditor->setVisible (false);
-            giveAwayKeyboardFocus();
-        };
-        valueEditor->onEscapeKey = [this] { valueEditor->setVisible (false); giveAwayKeyboardFocus(); };
-        valueEditor->onFocusLost = [this] { valueEditor->setVisible (false); };
-    }
-
-    valueEditor->setBounds (getLocalBounds().withSizeKeepingCentre (juce::jmin (getWidth(), 150), 44));
-    valueEditor->setText (getTextFromValue (getValue()), false);
-    valueEditor->setVisible (true);
-    valueEditor->grabKeyboardFocus();
 }
 
 } // namespace orvalis

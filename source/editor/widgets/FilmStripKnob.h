@@ -40,22 +40,17 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
-    /** Opens a small text field over the knob that takes a typed value. */
-    void showValueEditor();
-
 private:
     void contextMenuOpening() override;
     void shiftDoubleClicked() override;
     void timerCallback() override;
     void showPopup();
     void refreshPopup();
-    bool isEditingValue() const { return valueEditor != nullptr && valueEditor->isVisible(); }
 
     juce::Image filmStrip;
     int frameWidth = 0, frameHeight = 0;
 
     std::unique_ptr<KP_PopupBubble> popup;
-    std::unique_ptr<juce::TextEditor> valueEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnob)
 };

@@ -1,5 +1,7 @@
 #include "editor/widgets/KP_Knob.h"
 
+#include "shell/KP_NewFloatParameter.h"
+
 namespace orvalis
 {
 
@@ -12,7 +14,10 @@ KP_Knob::KP_Knob (juce::AudioProcessorParameter& p)
     setMouseClickGrabsKeyboardFocus (false);
 }
 
-KP_Knob::~KP_Knob() = default;
+KP_Knob::~KP_Knob()
+{
+    valueEditor = nullptr;
+}
 
 bool KP_Knob::opensContextMenu (const juce::ModifierKeys& mods) const
 {
@@ -72,6 +77,67 @@ juce::String KP_Knob::getTextFromValue (double v)
         return parameter.getText ((float) v, 2);
 
     return juce::String (juce::roundToInt (v)) + getTextValueSuffix();
+}
+
+void KP_Knob::showValueEditor()
+{
+    if (valueEditor == nullptr)
+    {
+        valueEditor = std::make_unique<juce::TextEditor> ("valueEditor");
+        valueEditor->setJustification (juce::Justification::centred);
+        valueEditor->setSelectAllWhenFocused (true);
+        valueEditor->setFont (getLookAndFeel().getSliderPopupFont (*this));
+
+        // Over the knob, in its parent: a small knob is narrower than the field.
+        if (auto* parent = getParentComponent())
+            parent->addChildComponent (*valueEditor);
+        else
+            addChildComponent (*valueEditor);
+
+        // Typing a value takes the keyboard only while the field is open: Return or
+        // leaving the field gives it back to the host.
+        valueEditor->onReturnKey = [this] { applyTypedValue(); };
+        valueEditor->onEscapeKey = [this] { valueEditor->setVisible (false); giveAwayKeyboardFocus(); };
+        valueEditor->onFocusLost = [this] { valueEditor->setVisible (false); };
+    }
+
+    const juce::Rectangle<int> size (150, 44);
+    valueEditor->setBounds (size.withCentre (valueEditor->getParentComponent() == this ? getLocalBounds().getCentre()
+                                                                                          : getBounds().getCentre()));
+    shownText = getTextFromValue (getValue());
+    valueEditor->setText (shownText, false);
+    valueEditor->setVisible (true);
+    valueEditor->toFront (false);
+    valueEditor->grabKeyboardFocus();
+}
+
+void KP_Knob::applyTypedValue()
+{
+    const auto text = valueEditor->getText();
+
+    // The text as it was shown, untouched: the value stays exactly as it is.
+    if (text != shownText)
+    {
+        const auto* typedParameter = dynamic_cast<const KP_NewFloatParameter*> (&parameter);
+        const auto typed = typedParameter != nullptr ? typedParameter->readValue (text)
+                                                     : std::optional<float> (parameter.getValueForText (text));
+
+        // Text that holds no value: the field shows the current value again.
+        if (! typed)
+        {
+            shownText = getTextFromValue (getValue());
+            valueEditor->setText (shownText, false);
+            valueEditor->selectAll();
+            return;
+        }
+
+        parameter.beginChangeGesture();
+        setValue (juce::jlimit (0.0, 1.0, (double) *typed), juce::sendNotificationSync);
+        parameter.endChangeGesture();
+    }
+
+    valueEditor->setVisible (false);
+    giveAwayKeyboardFocus();
 }
 
 } // namespace orvalis
