@@ -71,6 +71,20 @@ public:
     BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
+    /** Puts every stage from the feedback junction on at the state it rests in with
+        silence at the input (prepare ends with it): the feedback stage's output level for
+        a silent junction (its diode curve does not pass exactly through 0) held by the
+        low-passes after it and by both lines' anti-alias filters and coupling high-passes,
+        which let none of it into the memories, and the low-passes behind the line at the
+        line's resting output. Starting there, the first samples make no step. */
+    void restOnSilence() noexcept;
+
+    /** Length of the crossfade between the two lines when Delay Extension switches. */
+    static constexpr double lineFadeSeconds = 0.005;
+
+    /** Samples of the line crossfade still to run (0: none running). */
+    int getLineFadeLeft() const noexcept { return lineFadeLeft; }
+
     /** Reseeds the dither of both lines (they start randomly seeded). */
     void setNoiseSeed (std::int64_t seed) noexcept;
 
@@ -85,6 +99,19 @@ private:
     static constexpr float inputPad = 0.398f;        // the input buffer's divider into the saturation stage (-8 dB)
     static constexpr double wetPad = 0.707946;       // the wet path's -3 dB after the chip's first output pole
     static constexpr double outputDrive = 1.412538;  // +3 dB from the blend into the output clipper
+
+    /** When Delay Extension chose the other line since the last sample, starts the
+        crossfade to it: the incoming line takes the outgoing one's input filter states,
+        so that it writes on without a joint, and for lineFadeSeconds both lines run on
+        the same input while the output moves from the one to the other. */
+    inline void beginLineFadeOnSwitch() noexcept;
+
+    /** The line stage during the crossfade: both lines, their outputs mixed. */
+    float fadedLineSample (float x) noexcept;
+
+    int lineInUse = 0;      // the line that ran at the last sample
+    int lineFadeLeft = 0;   // samples of the crossfade to run
+    int lineFadeLength = 1; // samples of a whole crossfade at the prepared rate
 
     /** The LFO's step and the selected line's delay time for this sample: the chorus
         sweeps the time, the echo wobbles it around the nominal time. */
@@ -122,6 +149,18 @@ public:
 };
 
 //==============================================================================
+
+inline void BbdChannel::beginLineFadeOnSwitch() noexcept
+{
+    const int wanted = extension ? 1 : 0;
+
+    if (wanted == lineInUse)
+        return;
+
+    lines[wanted].takeInputStatesFrom (lines[lineInUse]);
+    lineInUse = wanted;
+    lineFadeLeft = lineFadeLength;
+}
 
 #if defined (__GNUC__)
 __attribute__ ((always_inline))

@@ -44,6 +44,11 @@ public:
 
     inline float processSample (float x) noexcept;
 
+    /** processSample with the delay and spread glides held where they are: the line that
+        Delay Extension leaves plays on at its delay while the output crossfades from it
+        (the parameter update has already given it the other line's time curve). */
+    inline float processSampleHeld (float x) noexcept;
+
     float getNominalTime() const noexcept { return nominalTime; }
     const NormalisedRange& getDelayRange() const noexcept { return delayRange; }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -68,6 +73,51 @@ public:
 
     /** The dither source. */
     DitherNoise& getNoise() noexcept { return noise; }
+
+    /** Puts the filters in front of the memory at the state they rest in while the line's
+        input holds the constant level `input`: every anti-alias section passing it
+        through (band-pass state 0, low-pass state at the level) and the coupling high-pass
+        settled on it, so that it lets nothing of the level through. The memory then takes
+        (nearly) silence, which is also what it reads where it was not written. */
+    void restOn (float input) noexcept
+    {
+        for (auto& section : antiAlias)
+        {
+            section.ic1eq = 0.0;
+            section.ic2eq = (double) input;
+            section.lastBand = 0.0;
+            section.lastLow = (double) input;
+        }
+
+        dcBlocker.state = input;
+        lastOutput = restOutput (false);
+    }
+
+    /** The mean of the line's output while the memory reads silence: the quantiser's
+        one-sided dither makes its level land on the first step above 0 on average, and a
+        quarter of it reaches the output. With `distorted`, after the chip's distortion
+        (what processSample returns), else before it (lastOutput). */
+    float restOutput (bool distorted) const noexcept
+    {
+        const float y = quantMix * (1.0f / quantiseSteps);
+        return distorted ? distort (y) : y;
+    }
+
+    /** Copies the filter states in front of the memory from another line that has been
+        fed the same input, so that this line, selected again, writes on where the other
+        left off instead of from the state it was left in. */
+    void takeInputStatesFrom (const BbdLine& other) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            antiAlias[i].ic1eq = other.antiAlias[i].ic1eq;
+            antiAlias[i].ic2eq = other.antiAlias[i].ic2eq;
+            antiAlias[i].lastBand = other.antiAlias[i].lastBand;
+            antiAlias[i].lastLow = other.antiAlias[i].lastLow;
+        }
+
+        dcBlocker.state = other.dcBlocker.state;
+    }
 
     /** Jumps the delay and spread glides to their targets (offline use, tests). */
     void skipGlides() noexcept
@@ -263,6 +313,17 @@ inline float BbdLine::processSample (float x) noexcept
     const float w = a - dcBlocker.process (a);
     const float s = spreadSmoother.next();
     return distort (readQuantiseWrite (d, s, w));
+}
+
+inline float BbdLine::processSampleHeld (float x) noexcept
+{
+    float a = x;
+
+    for (auto& section : antiAlias)
+        a = (float) section.processLowpass ((double) a);
+
+    const float w = a - dcBlocker.process (a);
+    return distort (readQuantiseWrite (delaySmoother.state, spreadSmoother.state, w));
 }
 
 inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept

@@ -312,7 +312,9 @@ public:
     /** Extra delay in samples (stereo spread), reached with a 0.1 s glide. */
     void setSpread (float samples) noexcept { spreadSmoother.target = samples; }
 
-    float processSample (float x) noexcept;
+    /** held: the delay and spread glides stay where they are (the outgoing line of a
+        Delay Extension crossfade). */
+    float processSample (float x, bool held = false) noexcept;
 
     float getNominalTime() const noexcept { return nominalTime; }
     const Range& getDelayRange() const noexcept { return delayRange; }
@@ -338,6 +340,54 @@ public:
     {
         const float fl = std::floor (v);
         return v - fl < 0.5f ? fl : std::ceil (v);
+    }
+
+    /** The filters in front of the memory at rest on a constant input: each anti-alias
+        section passing it (band 0, low at the level), the coupling high-pass's low-pass
+        holding it; lastOutput at the line's resting output. */
+    void restOn (float input) noexcept
+    {
+        for (auto& section : antiAlias)
+        {
+            section.ic1eq = 0.0;
+            section.ic2eq = input;
+            section.lastBand = 0.0;
+            section.lastLow = input;
+        }
+
+        dcBlocker.state = input;
+        lastOutput = restOutput();
+    }
+
+    /** Mean output (before the distortion) while the memory reads silence: the dithered
+        quantiser lands on its first step above 0 on average; a quarter of it passes. */
+    float restOutput() const noexcept
+    {
+        const float L = (float) levels;
+        return quantMix * (1.0f / (L * 0.5f - 1.0f));
+    }
+
+    /** The distortion of processSample applied to y. */
+    float distort (float y) const noexcept
+    {
+        const float y2 = y * y;
+        float z = (nonlinearity * -0.125f) * y2 + y;
+        z = z + y * y2 * (nonlinearity * -0.0625f);
+        return z;
+    }
+
+    /** The filter states in front of the memory copied from another line. */
+    void takeInputStatesFrom (const BbdLine& other) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            antiAlias[i].ic1eq = other.antiAlias[i].ic1eq;
+            antiAlias[i].ic2eq = other.antiAlias[i].ic2eq;
+            antiAlias[i].lastBand = other.antiAlias[i].lastBand;
+            antiAlias[i].lastLow = other.antiAlias[i].lastLow;
+        }
+
+        dcBlocker.state = other.dcBlocker.state;
     }
 
     /** Longest delay the clock and target accept, in ms. */
@@ -505,8 +555,15 @@ public:
     BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
+    /** Every stage from the feedback junction on at its rest for silent input. */
+    void restOnSilence() noexcept;
+
     /** Reseeds the dither of both lines (they start from seed 1). */
     void setNoiseSeed (std::int64_t seed) noexcept;
+
+    int lineInUse = 0;      // the line that ran at the last sample
+    int lineFadeLeft = 0;   // samples left of the crossfade after a Delay Extension switch
+    int lineFadeLength = 1; // 5 ms at the prepared rate
 
     /** Bytes of heap memory held (delay memories and diode tables). */
     size_t memoryBytes() const noexcept;
@@ -753,9 +810,9 @@ inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
         nominalTime = ms;
 }
 
-inline float BbdLine::processSample (float x) noexcept
+inline float BbdLine::processSample (float x, bool held) noexcept
 {
-    const float d = delaySmoother.next();
+    const float d = held ? delaySmoother.state : delaySmoother.next();
 
     float a = x;
 
@@ -763,7 +820,7 @@ inline float BbdLine::processSample (float x) noexcept
         a = (float) section.process ((double) a);
 
     const float w = a - dcBlocker.process (a);
-    const float s = spreadSmoother.next();
+    const float s = held ? spreadSmoother.state : spreadSmoother.next();
 
     // Fractional read, d + s + 1 samples behind the write.
     float p = (float) writeIndex - (d + s);
@@ -918,6 +975,37 @@ inline void BbdChannel::prepare (double rate)
 
     feedbackSmoother.configure (0.010000001f, rate);
     blendSmoother.configure (0.010000001f, rate);
+
+    lineInUse = extension ? 1 : 0;
+    lineFadeLeft = 0;
+    lineFadeLength = std::max (1, (int) (0.005 * rate));
+
+    restOnSilence();
+}
+
+inline void BbdChannel::restOnSilence() noexcept
+{
+    inputStage.lowpass.state = 0.0f;
+    const float s = feedbackSmoother.state * feedbackSignal;
+    const float u = (float) ((double) s * (feedbackStage.gain / feedbackStage.railHigh));
+    const float shaped = (float) ((double) feedbackStage.clipper.lookup (u) * feedbackStage.railHigh);
+
+    feedbackStage.lowpass.state = shaped;
+    inputLowpass[0].state = shaped;
+    inputLowpass[1].state = shaped;
+    lines[0].restOn (shaped);
+    lines[1].restOn (shaped);
+
+    const BbdLine& line = selectedLine();
+    const float chip = line.distort (line.restOutput());
+    const float wet = (float) ((double) chip * 0.707946);
+    outputLowpass[0].state = chip;
+    outputLowpass[1].state = wet;
+    outputLowpass[2].state = wet;
+    feedbackSignal = wet;
+
+    outputClipper.state = 0.0;
+    ducker.envelope = 0.0f;
 }
 
 inline void BbdChannel::setDelayTime (float ms) noexcept
@@ -954,6 +1042,15 @@ inline size_t BbdChannel::memoryBytes() const noexcept
 
 inline float BbdChannel::processSample (float x) noexcept
 {
+    // Delay Extension switched: the incoming line takes the outgoing one's input filter
+    // states, and for 5 ms both lines run while the output moves linearly to the new one.
+    if ((extension ? 1 : 0) != lineInUse)
+    {
+        lines[extension ? 1 : 0].takeInputStatesFrom (lines[lineInUse]);
+        lineInUse = extension ? 1 : 0;
+        lineFadeLeft = lineFadeLength;
+    }
+
     const float value = lfo.step();
 
     // (No guard against non-finite input here: the engine's guard must not change
@@ -977,7 +1074,15 @@ inline float BbdChannel::processSample (float x) noexcept
     y2 = inputLowpass[0].process (y2);
     y2 = inputLowpass[1].process (y2);
 
-    const float z = line.processSample (y2);
+    float z = line.processSample (y2);
+
+    if (lineFadeLeft > 0)
+    {
+        const float outgoing = lines[1 - lineInUse].processSample (y2, true);
+        const float share = (float) lineFadeLeft / (float) lineFadeLength;
+        --lineFadeLeft;
+        z = z + share * (outgoing - z);
+    }
 
     float wet = outputLowpass[0].process (z);
     wet = (float) ((double) wet * 0.707946);
