@@ -79,12 +79,38 @@ void BbdChannel::restOnSilence() noexcept
     const float shaped = (float) ((double) feedbackStage.clipper.lookup ((float) ((double) junction * feedbackStage.gainOverRail))
                                   * feedbackStage.railHigh);
 
-    // A one-pole low-pass rests with its state at its input level.
+    // The low-passes from the feedback stage to the line: a one-pole low-pass rests with
+    // its state at its input level, to within the rounding, which a few samples settle.
     feedbackStage.lowpass.state = shaped;
     inputLowpass[0].state = shaped;
     inputLowpass[1].state = shaped;
-    lines[0].restOn (shaped);
-    lines[1].restOn (shaped);
+    float level = shaped;  // what the line hears
+
+    for (int i = 0; i < restSettleLimit; ++i)
+    {
+        const float s0 = feedbackStage.lowpass.state, s1 = inputLowpass[0].state, s2 = inputLowpass[1].state;
+        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
+        if (feedbackStage.lowpass.state == s0 && inputLowpass[0].state == s1 && inputLowpass[1].state == s2)
+            break;
+    }
+
+    // The coupling high-pass's low-pass settles on that level in float where its state
+    // stops moving, a little away from it at the higher rates (the steps that would bring
+    // it closer round away); the difference is what the memory holds at rest. Both lines'
+    // high-passes are the same filter at the same rate.
+    OnePoleLowpass blocker = lines[0].dcBlocker;
+    blocker.state = level;
+
+    for (int i = 0; i < restSettleLimit; ++i)
+    {
+        const float before = blocker.state;
+        blocker.process (level);
+        if (blocker.state == before)
+            break;
+    }
+
+    lines[0].restOn (level, blocker.state);
+    lines[1].restOn (level, blocker.state);
 
     const float chip = selectedLine().restOutput (true);
     const float wet = (float) ((double) chip * wetPad);

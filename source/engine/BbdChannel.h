@@ -79,6 +79,10 @@ public:
         line's resting output. Starting there, the first samples make no step. */
     void restOnSilence() noexcept;
 
+    /** Most samples restOnSilence runs a filter for to find where it comes to rest (the
+        coupling high-pass at 192 kHz takes some 2600; each is a few operations). */
+    static constexpr int restSettleLimit = 1 << 15;
+
     /** Length of the crossfade between the two lines when Delay Extension switches. */
     static constexpr double lineFadeSeconds = 0.005;
 

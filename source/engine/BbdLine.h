@@ -29,10 +29,10 @@ public:
         beyond what it has held before (see setMemoryLength). */
     void prepare (const BbdChipSpec& row, double rate);
 
-    /** Makes the memory hold ms of audio, silent. The memory only ever grows: a line that
-        already holds enough starts over without allocating or touching its samples, and
-        reads what it has not written since as silence, so it sounds as a zeroed memory
-        would. That makes the call fit for the audio thread once the memory is large enough. */
+    /** Makes the memory hold ms of audio, at its resting level (restOn; silence unless
+        set). The memory only ever grows: a line that already holds enough starts over
+        without allocating or touching its samples, and reads what it has not written since
+        as that level, so it sounds as a memory filled with it would. That makes the call fit for the audio thread once the memory is large enough. */
     void setMemoryLength (float ms);
 
     /** Sets the clock, the anti-alias cutoff and the delay target. Unless keep
@@ -74,12 +74,13 @@ public:
     /** The dither source. */
     DitherNoise& getNoise() noexcept { return noise; }
 
-    /** Puts the filters in front of the memory at the state they rest in while the line's
-        input holds the constant level `input`: every anti-alias section passing it
-        through (band-pass state 0, low-pass state at the level) and the coupling high-pass
-        settled on it, so that it lets nothing of the level through. The memory then takes
-        (nearly) silence, which is also what it reads where it was not written. */
-    void restOn (float input) noexcept
+    /** Puts the line at the state it rests in while its input holds the constant level
+        `input`: every anti-alias section passing it (band-pass state 0, low-pass state at
+        the level), the coupling high-pass's state at `blockerState` (where its float
+        recursion comes to rest on the level; see BbdChannel::restOnSilence), and the
+        memory holding what the high-pass then lets through: every entry not written since
+        the memory started over reads as that level. */
+    void restOn (float input, float blockerState) noexcept
     {
         for (auto& section : antiAlias)
         {
@@ -89,17 +90,22 @@ public:
             section.lastLow = (double) input;
         }
 
-        dcBlocker.state = input;
+        dcBlocker.state = blockerState;
+        OnePoleLowpass probe = dcBlocker;
+        restLevel = input - probe.process (input);
         lastOutput = restOutput (false);
     }
 
-    /** The mean of the line's output while the memory reads silence: the quantiser's
-        one-sided dither makes its level land on the first step above 0 on average, and a
-        quarter of it reaches the output. With `distorted`, after the chip's distortion
-        (what processSample returns), else before it (lastOutput). */
+    /** The level an entry not written since the memory started over reads as. */
+    float getRestLevel() const noexcept { return restLevel; }
+
+    /** The mean of the line's output while the memory reads its resting level: the
+        quantiser's one-sided dither makes it land one step above that level on average,
+        and a quarter of that step reaches the output. With `distorted`, after the chip's
+        distortion (what processSample returns), else before it (lastOutput). */
     float restOutput (bool distorted) const noexcept
     {
-        const float y = quantMix * (1.0f / quantiseSteps);
+        const float y = restLevel + quantMix * (1.0f / quantiseSteps);
         return distorted ? distort (y) : y;
     }
 
@@ -227,6 +233,7 @@ private:
     int size = 0;
     int writeIndex = 0;
     int filled = 0;  // entries [0, filled) were written since the memory started over
+    float restLevel = 0.0f;  // what the others read as (0 until the channel puts the line at rest)
     DitherNoise noise;
     int levels = 65536;
     float inverseLevels = 1.0f / 65536.0f;  // exact: the levels are a power of two
@@ -358,9 +365,9 @@ inline float BbdLine::readAt (float d, float s, int ahead) const noexcept
     if (ia < 0 || ia >= size) ia = wrapIndex (ia);
     if (ib < 0 || ib >= size) ib = wrapIndex (ib);
 
-    // An entry not written since the memory started over is silence, as in a zeroed memory.
-    const float ma = ia < filled ? memory[(size_t) ia] : 0.0f;
-    const float mb = ib < filled ? memory[(size_t) ib] : 0.0f;
+    // An entry not written since the memory started over holds the resting level.
+    const float ma = ia < filled ? memory[(size_t) ia] : restLevel;
+    const float mb = ib < filled ? memory[(size_t) ib] : restLevel;
     const float f = p - (float) i;
     return (1.0f - f) * ma + f * mb;
 }

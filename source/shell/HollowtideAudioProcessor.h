@@ -131,7 +131,7 @@ public:
         signal moves over to its new alignment, and the output fades back to the
         processed sound of the new path. No sample jumps. */
     enum class HqSwitch { none, fadingOut, bridging, fadingIn };
-    static constexpr double hqSwitchSeconds = 0.004;
+    static constexpr double hqSwitchSeconds = 0.005;
     HqSwitch getHqSwitchStep() const noexcept { return hqSwitch; }
 
     /** The oversampler's latency in samples while HQ is on (fractional), else 0. */

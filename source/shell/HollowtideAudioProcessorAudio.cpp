@@ -396,7 +396,8 @@ void HollowtideAudioProcessor::mixDuringHqSwitch (juce::AudioBuffer<float>& buff
         const auto m = mixSmoother.next();
         const auto p = powerSmoother.next();
 
-        float processedShare = 0.0f;
+        // The switch may end inside the piece: from there on the output is the processed one.
+        float processedShare = hqSwitch == HqSwitch::none ? 1.0f : 0.0f;
         float newAlignment = hqSwitch == HqSwitch::bridging ? 0.0f : 1.0f;
 
         if (hqSwitch == HqSwitch::fadingOut)

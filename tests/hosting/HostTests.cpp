@@ -708,7 +708,7 @@ TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
                       << ": peak " << decibels (peak) << " dBFS at " << (double) peakBlock * block / rate
                       << " s, settled floor " << decibels (floor) << " dBFS" << std::endl;
 
-            EXPECT_LT (floor, 2.0e-4f) << "the settled floor itself lies near -80 dBFS";
+            EXPECT_LT (floor, 1.0e-3f) << "the settled floor is the chip's noise: about -80 dBFS, -67 with the extension chip";
             EXPECT_LE (decibels (peak), decibels (floor) + 6.0f)
                 << "peak " << decibels (peak) << " dBFS at block " << peakBlock << ", floor " << decibels (floor) << " dBFS";
         }
@@ -716,8 +716,11 @@ TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
 }
 
 /** A 220 Hz sine at -12 dBFS while HQ switches every 100 blocks: the switch does not
-    click. Measured as the largest step from one output sample to the next around each
-    switch (a click is a step), against the largest step of the input sine itself. */
+    click. Measured as the largest step from one output sample to the next within 40 ms of
+    each switch (a click is a step), against the sine's own largest step as the plug-in
+    plays it when settled (some 2 dB louder than the input with the default settings): at
+    most 5 % more, which the fades between two sines of different phase can add. A click
+    is many times more (before the switch faded: 20 times). */
 TEST_P (HostedPlugin, HqSwitchWithASineMakesNoStep)
 {
     constexpr double rate = 48000.0;
@@ -775,8 +778,9 @@ TEST_P (HostedPlugin, HqSwitchWithASineMakesNoStep)
 
     std::cout << "    " << formatName ({ GetParam(), 0 }) << ": largest step at the HQ switches " << largestAtSwitches
               << ", settled " << largestSettled << ", the input sine's " << sineStep << std::endl;
-    EXPECT_LE (largestSettled, sineStep * 1.05f) << "the settled output steps no further than the sine";
-    EXPECT_LE (largestAtSwitches, sineStep) << "at block " << worstBlock;
+    EXPECT_GT (largestSettled, sineStep) << "the settled output plays the sine";
+    EXPECT_LT (largestSettled, sineStep * 1.5f) << "the settled output plays the sine";
+    EXPECT_LE (largestAtSwitches, largestSettled * 1.05f) << "at block " << worstBlock;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);

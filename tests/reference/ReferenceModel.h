@@ -342,10 +342,10 @@ public:
         return v - fl < 0.5f ? fl : std::ceil (v);
     }
 
-    /** The filters in front of the memory at rest on a constant input: each anti-alias
-        section passing it (band 0, low at the level), the coupling high-pass's low-pass
-        holding it; lastOutput at the line's resting output. */
-    void restOn (float input) noexcept
+    /** The line at rest on a constant input: each anti-alias section passing it (band 0,
+        low at the level), the coupling high-pass's low-pass at blockerState, and the whole
+        memory filled with what the high-pass then passes. */
+    void restOn (float input, float blockerState) noexcept
     {
         for (auto& section : antiAlias)
         {
@@ -355,17 +355,23 @@ public:
             section.lastLow = input;
         }
 
-        dcBlocker.state = input;
+        dcBlocker.state = blockerState;
+        OnePoleLowpass probe = dcBlocker;
+        restLevel = input - probe.process (input);
+        std::fill (memory.begin(), memory.end(), restLevel);
         lastOutput = restOutput();
     }
 
-    /** Mean output (before the distortion) while the memory reads silence: the dithered
-        quantiser lands on its first step above 0 on average; a quarter of it passes. */
+    /** Mean output (before the distortion) while the memory reads its resting level: the
+        dithered quantiser lands one step above it on average; a quarter of the step passes. */
     float restOutput() const noexcept
     {
         const float L = (float) levels;
-        return quantMix * (1.0f / (L * 0.5f - 1.0f));
+        return restLevel + quantMix * (1.0f / (L * 0.5f - 1.0f));
     }
+
+    float restLevel = 0.0f;
+    OnePoleLowpass dcBlockerForRest() const noexcept { return dcBlocker; }
 
     /** The distortion of processSample applied to y. */
     float distort (float y) const noexcept
@@ -743,6 +749,7 @@ inline BbdLine::BbdLine()
 inline void BbdLine::prepare (const BbdChipSpec& row, double rate)
 {
     sampleRate = rate;
+    restLevel = 0.0f;
 
     for (auto& section : antiAlias)
         section.prepare (rate);
@@ -779,7 +786,7 @@ inline void BbdLine::setMemoryLength (float ms)
     size = std::max (1, (int) (sampleRate * ms * 0.001));
     memory.clear();
     memory.shrink_to_fit();
-    memory.assign ((size_t) size, 0.0f);
+    memory.assign ((size_t) size, restLevel);
     writeIndex = 0;
 }
 
@@ -990,11 +997,34 @@ inline void BbdChannel::restOnSilence() noexcept
     const float u = (float) ((double) s * (feedbackStage.gain / feedbackStage.railHigh));
     const float shaped = (float) ((double) feedbackStage.clipper.lookup (u) * feedbackStage.railHigh);
 
+    // The one-poles up to the line, run on that level until their states stop moving.
     feedbackStage.lowpass.state = shaped;
     inputLowpass[0].state = shaped;
     inputLowpass[1].state = shaped;
-    lines[0].restOn (shaped);
-    lines[1].restOn (shaped);
+    float level = shaped;
+
+    for (int i = 0; i < (1 << 15); ++i)
+    {
+        const float s0 = feedbackStage.lowpass.state, s1 = inputLowpass[0].state, s2 = inputLowpass[1].state;
+        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
+        if (feedbackStage.lowpass.state == s0 && inputLowpass[0].state == s1 && inputLowpass[1].state == s2)
+            break;
+    }
+
+    // The coupling high-pass's low-pass, run on the level until its state stops moving.
+    OnePoleLowpass blocker = lines[0].dcBlockerForRest();
+    blocker.state = level;
+
+    for (int i = 0; i < (1 << 15); ++i)
+    {
+        const float before = blocker.state;
+        blocker.process (level);
+        if (blocker.state == before)
+            break;
+    }
+
+    lines[0].restOn (level, blocker.state);
+    lines[1].restOn (level, blocker.state);
 
     const BbdLine& line = selectedLine();
     const float chip = line.distort (line.restOutput());
