@@ -126,10 +126,11 @@ void BbdChannel::restOnSilence() noexcept
 
 float BbdChannel::fadedLineSample (float x) noexcept
 {
-    // Both lines on the same input; the outgoing one's share falls linearly to 0.
-    const float incoming = lines[lineInUse].processSample (x);
-    const float outgoing = lines[1 - lineInUse].processSampleHeld (x);
+    // Both lines on the same input; the outgoing one's share falls linearly to 0, the
+    // incoming one's recording fades in alike.
     const float share = (float) lineFadeLeft / (float) lineFadeLength;
+    const float incoming = lines[lineInUse].processSampleFadingIn (x, 1.0f - share);
+    const float outgoing = lines[1 - lineInUse].processSampleHeld (x);
     --lineFadeLeft;
     return incoming + share * (outgoing - incoming);
 }

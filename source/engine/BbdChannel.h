@@ -106,8 +106,9 @@ private:
 
     /** When Delay Extension chose the other line since the last sample, starts the
         crossfade to it: the incoming line takes the outgoing one's input filter states,
-        so that it writes on without a joint, and for lineFadeSeconds both lines run on
-        the same input while the output moves from the one to the other. */
+        fades out the end of what it recorded before and fades its new recording in, so
+        that the joint plays back later without a step; for lineFadeSeconds both lines run
+        on the same input while the output moves from the one to the other. */
     inline void beginLineFadeOnSwitch() noexcept;
 
     /** The line stage during the crossfade: both lines, their outputs mixed. */
@@ -162,6 +163,7 @@ inline void BbdChannel::beginLineFadeOnSwitch() noexcept
         return;
 
     lines[wanted].takeInputStatesFrom (lines[lineInUse]);
+    lines[wanted].fadeOutLastWrites (lineFadeLength);
     lineInUse = wanted;
     lineFadeLeft = lineFadeLength;
 }

@@ -44,6 +44,29 @@ public:
 
     inline float processSample (float x) noexcept;
 
+    /** processSample writing only `share` (0 to 1) of its input's way from the resting
+        level into the memory: the line that Delay Extension selects again fades its new
+        recording in over the crossfade, after fadeOutLastWrites faded the old one out, so
+        that the joint in the memory plays back later without a step. */
+    inline float processSampleFadingIn (float x, float share) noexcept;
+
+    /** Fades the last `count` entries written (those written since the memory started
+        over) toward the resting level, the newest furthest: the end of what the line
+        recorded before it was left. Touches at most count entries. */
+    void fadeOutLastWrites (int count) noexcept
+    {
+        for (int k = 1; k <= count; ++k)
+        {
+            int i = writeIndex - k;
+            if (i < 0)
+                i += size;
+            if (i < 0 || i >= filled)
+                break;
+            const float keep = (float) (k - 1) / (float) count;
+            memory[(size_t) i] = restLevel + keep * (memory[(size_t) i] - restLevel);
+        }
+    }
+
     /** processSample with the delay and spread glides held where they are: the line that
         Delay Extension leaves plays on at its delay while the output crossfades from it
         (the parameter update has already given it the other line's time curve). */
@@ -320,6 +343,19 @@ inline float BbdLine::processSample (float x) noexcept
     const float w = a - dcBlocker.process (a);
     const float s = spreadSmoother.next();
     return distort (readQuantiseWrite (d, s, w));
+}
+
+inline float BbdLine::processSampleFadingIn (float x, float share) noexcept
+{
+    const float d = delaySmoother.next();
+    float a = x;
+
+    for (auto& section : antiAlias)
+        a = (float) section.processLowpass ((double) a);
+
+    const float w = a - dcBlocker.process (a);
+    const float s = spreadSmoother.next();
+    return distort (readQuantiseWrite (d, s, restLevel + share * (w - restLevel)));
 }
 
 inline float BbdLine::processSampleHeld (float x) noexcept

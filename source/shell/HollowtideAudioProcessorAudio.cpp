@@ -287,6 +287,16 @@ void HollowtideAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         for (int c = 0; c < numChannels; ++c)
             dryBuffer.copyFrom (c, 0, buffer, c, start, length);
 
+        // The engine that has just started hears its input fade in while the output is
+        // dry, so what its memories record starts without a step (it plays back later).
+        if (hqSwitch == HqSwitch::bridging)
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto* samples = buffer.getWritePointer (c, start);
+                for (int n = 0; n < length; ++n)
+                    samples[n] *= juce::jmin (1.0f, (float) (hqSwitchStep + n + 1) / (float) hqSwitchLength);
+            }
+
         renderEngine (buffer, start, length, numChannels);
 
         if (hqSwitch == HqSwitch::none)

@@ -716,11 +716,12 @@ TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
 }
 
 /** A 220 Hz sine at -12 dBFS while HQ switches every 100 blocks: the switch does not
-    click. Measured as the largest step from one output sample to the next within 40 ms of
-    each switch (a click is a step), against the sine's own largest step as the plug-in
-    plays it when settled (some 2 dB louder than the input with the default settings): at
-    most 5 % more, which the fades between two sines of different phase can add. A click
-    is many times more (before the switch faded: 20 times). */
+    click. Measured as the largest step from one output sample to the next within 230 ms
+    of each switch (a click is a step; the window takes in the first echo), against the
+    sine's own largest step as the plug-in plays it when settled (some 2 dB louder than
+    the input with the default settings): at most 5 % more, which the fades between two
+    sines of different phase can add. A click is many times more (before the switch
+    faded: 20 times). */
 TEST_P (HostedPlugin, HqSwitchWithASineMakesNoStep)
 {
     constexpr double rate = 48000.0;
@@ -754,10 +755,11 @@ TEST_P (HostedPlugin, HqSwitchWithASineMakesNoStep)
                 buffer.setSample (ch, n, (float) (amplitude * std::sin (omega * (double) t)));
         instance->processBlock (buffer, midi);
 
-        // The blocks from just before a switch to some 40 ms after it, and for comparison
-        // the settled blocks in the middle between two switches.
+        // The blocks from just before a switch to some 230 ms after it (the switch, and the
+        // first echo of what the restarted engine recorded), and for comparison the settled
+        // blocks in the middle between two switches.
         const int sinceSwitch = b % switchEvery;
-        const bool atSwitch = b >= switchEvery - 1 && (sinceSwitch <= 3 || sinceSwitch == switchEvery - 1);
+        const bool atSwitch = b >= switchEvery - 1 && (sinceSwitch <= 20 || sinceSwitch == switchEvery - 1);
         const bool settled = b >= 20 && sinceSwitch >= 40 && sinceSwitch < 60;
 
         for (int ch = 0; ch < 2; ++ch)

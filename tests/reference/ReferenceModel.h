@@ -314,7 +314,23 @@ public:
 
     /** held: the delay and spread glides stay where they are (the outgoing line of a
         Delay Extension crossfade). */
-    float processSample (float x, bool held = false) noexcept;
+    float processSample (float x, bool held = false, float writeShare = 1.0f) noexcept;
+
+    /** The last count entries written (since the memory was last filled), toward the
+        resting level, the newest furthest. */
+    void fadeOutLastWrites (int count) noexcept
+    {
+        for (int k = 1; k <= count; ++k)
+        {
+            const int i = wrapIndex (writeIndex - k);
+            if (writeIndex - k < 0 && ! wrapped)
+                break;
+            const float keep = (float) (k - 1) / (float) count;
+            memory[(size_t) i] = restLevel + keep * (memory[(size_t) i] - restLevel);
+        }
+    }
+
+    bool wrapped = false;  // the write position has come round once since the memory was filled
 
     float getNominalTime() const noexcept { return nominalTime; }
     const Range& getDelayRange() const noexcept { return delayRange; }
@@ -766,6 +782,7 @@ inline void BbdLine::prepare (const BbdChipSpec& row, double rate)
     size = std::max (1, (int) (2.0 * row.maxDelay * rate * 0.001));
     memory.assign ((size_t) size, 0.0f);
     writeIndex = 0;
+    wrapped = false;
 
     levels = 1 << (int) std::lround (row.dynamicRange / 6.02f);
     delayRange = Range { row.minDelay, row.maxDelay };
@@ -788,6 +805,7 @@ inline void BbdLine::setMemoryLength (float ms)
     memory.shrink_to_fit();
     memory.assign ((size_t) size, restLevel);
     writeIndex = 0;
+    wrapped = false;
 }
 
 inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
@@ -817,7 +835,7 @@ inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
         nominalTime = ms;
 }
 
-inline float BbdLine::processSample (float x, bool held) noexcept
+inline float BbdLine::processSample (float x, bool held, float writeShare) noexcept
 {
     const float d = held ? delaySmoother.state : delaySmoother.next();
 
@@ -859,10 +877,13 @@ inline float BbdLine::processSample (float x, bool held) noexcept
 
     const float y = (1.0f - quantMix) * r + quantMix * quantised;
 
-    memory[(size_t) writeIndex] = w;
+    memory[(size_t) writeIndex] = writeShare < 1.0f ? restLevel + writeShare * (w - restLevel) : w;
 
     if (++writeIndex >= size)
+    {
         writeIndex = 0;
+        wrapped = true;
+    }
 
     lastOutput = y;
 
@@ -1077,6 +1098,7 @@ inline float BbdChannel::processSample (float x) noexcept
     if ((extension ? 1 : 0) != lineInUse)
     {
         lines[extension ? 1 : 0].takeInputStatesFrom (lines[lineInUse]);
+        lines[extension ? 1 : 0].fadeOutLastWrites (lineFadeLength);
         lineInUse = extension ? 1 : 0;
         lineFadeLeft = lineFadeLength;
     }
@@ -1104,14 +1126,19 @@ inline float BbdChannel::processSample (float x) noexcept
     y2 = inputLowpass[0].process (y2);
     y2 = inputLowpass[1].process (y2);
 
-    float z = line.processSample (y2);
+    float z;
 
     if (lineFadeLeft > 0)
     {
-        const float outgoing = lines[1 - lineInUse].processSample (y2, true);
         const float share = (float) lineFadeLeft / (float) lineFadeLength;
+        z = line.processSample (y2, false, 1.0f - share);
+        const float outgoing = lines[1 - lineInUse].processSample (y2, true);
         --lineFadeLeft;
         z = z + share * (outgoing - z);
+    }
+    else
+    {
+        z = line.processSample (y2);
     }
 
     float wet = outputLowpass[0].process (z);
