@@ -25,7 +25,8 @@ public:
     BbdChannel();
 
     /** Sets every part up for an engine rate. Clears both line memories and
-        restarts their delay glides from zero; the LFO phase is kept. Allocates and builds
+        restarts their delay glides from zero; the LFO phase is kept; every stage from the
+        feedback junction on ends at rest for silence (restOnSilence). Allocates and builds
         diode tables only for a rate it has not seen among the last two, or when the
         memories must grow: prepared once for each of two rates, it switches between them
         without either, and without sweeping the memories. */
