@@ -62,6 +62,77 @@ void BbdChannel::prepare (double rate)
 
     feedbackSmoother.configure (settingGlideSeconds, rate);
     blendSmoother.configure (settingGlideSeconds, rate);
+
+    lineInUse = extension ? 1 : 0;
+    lineFadeLeft = 0;
+    lineFadeLength = std::max (1, (int) (lineFadeSeconds * rate));
+
+    restOnSilence();
+}
+
+void BbdChannel::restOnSilence() noexcept
+{
+    // A silent input stage gives 0; the feedback junction then hears only the feedback
+    // glide times the resting feedback signal, and the glide starts at 0 after prepare.
+    inputStage.lowpass.state = 0.0f;
+    const float junction = feedbackSmoother.state * feedbackSignal;
+    const float shaped = (float) ((double) feedbackStage.clipper.lookup ((float) ((double) junction * feedbackStage.gainOverRail))
+                                  * feedbackStage.railHigh);
+
+    // The low-passes from the feedback stage to the line: a one-pole low-pass rests with
+    // its state at its input level, to within the rounding, which a few samples settle.
+    feedbackStage.lowpass.state = shaped;
+    inputLowpass[0].state = shaped;
+    inputLowpass[1].state = shaped;
+    float level = shaped;  // what the line hears
+
+    for (int i = 0; i < restSettleLimit; ++i)
+    {
+        const float s0 = feedbackStage.lowpass.state, s1 = inputLowpass[0].state, s2 = inputLowpass[1].state;
+        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
+        if (feedbackStage.lowpass.state == s0 && inputLowpass[0].state == s1 && inputLowpass[1].state == s2)
+            break;
+    }
+
+    // The coupling high-pass's low-pass settles on that level in float where its state
+    // stops moving, a little away from it at the higher rates (the steps that would bring
+    // it closer round away); the difference is what the memory holds at rest. Both lines'
+    // high-passes are the same filter at the same rate.
+    OnePoleLowpass blocker = lines[0].dcBlocker;
+    blocker.state = level;
+
+    for (int i = 0; i < restSettleLimit; ++i)
+    {
+        const float before = blocker.state;
+        blocker.process (level);
+        if (blocker.state == before)
+            break;
+    }
+
+    lines[0].restOn (level, blocker.state);
+    lines[1].restOn (level, blocker.state);
+
+    const float chip = selectedLine().restOutput (true);
+    const float wet = (float) ((double) chip * wetPad);
+    outputLowpass[0].state = chip;
+    outputLowpass[1].state = wet;
+    outputLowpass[2].state = wet;
+    feedbackSignal = wet;
+
+    // The blend glide starts at 0, so the output stage rests on a silent dry side.
+    outputClipper.state = 0.0;
+    ducker.envelope = 0.0f;
+}
+
+float BbdChannel::fadedLineSample (float x) noexcept
+{
+    // Both lines on the same input; the outgoing one's share falls linearly to 0, the
+    // incoming one's recording fades in alike.
+    const float share = (float) lineFadeLeft / (float) lineFadeLength;
+    const float incoming = lines[lineInUse].processSampleFadingIn (x, 1.0f - share);
+    const float outgoing = lines[1 - lineInUse].processSampleHeld (x);
+    --lineFadeLeft;
+    return incoming + share * (outgoing - incoming);
 }
 
 void BbdChannel::setDelayTimes (float firstLineMs, float secondLineMs) noexcept
@@ -113,7 +184,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     y2 = inputLowpass[0].process (y2);
     y2 = inputLowpass[1].process (y2);
 
-    const float z = line.processSample (y2);
+    const float z = lineFadeLeft > 0 ? fadedLineSample (y2) : line.processSample (y2);
 
     float wet = outputLowpass[0].process (z);
     wet = (float) ((double) wet * wetPad);
@@ -136,6 +207,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
 
 float BbdChannel::processSample (float x) noexcept
 {
+    beginLineFadeOnSwitch();
     const double o = outputClipper.processSample (processUpToClipper (x));
     return (float) o * outputGain;
 }
@@ -143,6 +215,8 @@ float BbdChannel::processSample (float x) noexcept
 HOLLOWTIDE_BLOCK_LOOP
 void BbdChannel::processBlock (float* samples, int numSamples) noexcept
 {
+    beginLineFadeOnSwitch();
+
     for (int n = 0; n < numSamples; ++n)
     {
         const double o = outputClipper.processSample (processUpToClipper (samples[n]));

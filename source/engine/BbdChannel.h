@@ -25,7 +25,8 @@ public:
     BbdChannel();
 
     /** Sets every part up for an engine rate. Clears both line memories and
-        restarts their delay glides from zero; the LFO phase is kept. Allocates and builds
+        restarts their delay glides from zero; the LFO phase is kept; every stage from the
+        feedback junction on ends at rest for silence (restOnSilence). Allocates and builds
         diode tables only for a rate it has not seen among the last two, or when the
         memories must grow: prepared once for each of two rates, it switches between them
         without either, and without sweeping the memories. */
@@ -71,6 +72,24 @@ public:
     BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
+    /** Puts every stage from the feedback junction on at the state it rests in with
+        silence at the input (prepare ends with it): the feedback stage's output level for
+        a silent junction (its diode curve does not pass exactly through 0) held by the
+        low-passes after it and by both lines' anti-alias filters and coupling high-passes,
+        which let none of it into the memories, and the low-passes behind the line at the
+        line's resting output. Starting there, the first samples make no step. */
+    void restOnSilence() noexcept;
+
+    /** Most samples restOnSilence runs a filter for to find where it comes to rest (the
+        coupling high-pass at 192 kHz takes some 2600; each is a few operations). */
+    static constexpr int restSettleLimit = 1 << 15;
+
+    /** Length of the crossfade between the two lines when Delay Extension switches. */
+    static constexpr double lineFadeSeconds = 0.005;
+
+    /** Samples of the line crossfade still to run (0: none running). */
+    int getLineFadeLeft() const noexcept { return lineFadeLeft; }
+
     /** Reseeds the dither of both lines (they start randomly seeded). */
     void setNoiseSeed (std::int64_t seed) noexcept;
 
@@ -85,6 +104,20 @@ private:
     static constexpr float inputPad = 0.398f;        // the input buffer's divider into the saturation stage (-8 dB)
     static constexpr double wetPad = 0.707946;       // the wet path's -3 dB after the chip's first output pole
     static constexpr double outputDrive = 1.412538;  // +3 dB from the blend into the output clipper
+
+    /** When Delay Extension chose the other line since the last sample, starts the
+        crossfade to it: the incoming line takes the outgoing one's input filter states,
+        fades out the end of what it recorded before and fades its new recording in, so
+        that the joint plays back later without a step; for lineFadeSeconds both lines run
+        on the same input while the output moves from the one to the other. */
+    inline void beginLineFadeOnSwitch() noexcept;
+
+    /** The line stage during the crossfade: both lines, their outputs mixed. */
+    float fadedLineSample (float x) noexcept;
+
+    int lineInUse = 0;      // the line that ran at the last sample
+    int lineFadeLeft = 0;   // samples of the crossfade to run
+    int lineFadeLength = 1; // samples of a whole crossfade at the prepared rate
 
     /** The LFO's step and the selected line's delay time for this sample: the chorus
         sweeps the time, the echo wobbles it around the nominal time. */
@@ -122,6 +155,19 @@ public:
 };
 
 //==============================================================================
+
+inline void BbdChannel::beginLineFadeOnSwitch() noexcept
+{
+    const int wanted = extension ? 1 : 0;
+
+    if (wanted == lineInUse)
+        return;
+
+    lines[wanted].takeInputStatesFrom (lines[lineInUse]);
+    lines[wanted].fadeOutLastWrites (lineFadeLength);
+    lineInUse = wanted;
+    lineFadeLeft = lineFadeLength;
+}
 
 #if defined (__GNUC__)
 __attribute__ ((always_inline))

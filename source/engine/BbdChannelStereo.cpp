@@ -166,6 +166,18 @@ HOLLOWTIDE_BLOCK_LOOP
 void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                                 float* leftSamples, float* rightSamples, int numSamples) noexcept
 {
+    // A Delay Extension switch runs both lines of a channel for a few milliseconds: those
+    // blocks go one channel after the other, which gives the same samples.
+    left.beginLineFadeOnSwitch();
+    right.beginLineFadeOnSwitch();
+
+    if (left.lineFadeLeft > 0 || right.lineFadeLeft > 0)
+    {
+        left.processBlock (leftSamples, numSamples);
+        right.processBlock (rightSamples, numSamples);
+        return;
+    }
+
     BbdLine& lineL = left.selectedLine();
     BbdLine& lineR = right.selectedLine();
 

@@ -23,6 +23,7 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
 {
     sampleRate = rate;
     cutoffCeiling = fcMax (rate);
+    restLevel = 0.0f;
     lastRequestedMs = std::numeric_limits<float>::quiet_NaN();
 
     for (auto& section : antiAlias)

@@ -29,10 +29,10 @@ public:
         beyond what it has held before (see setMemoryLength). */
     void prepare (const BbdChipSpec& row, double rate);
 
-    /** Makes the memory hold ms of audio, silent. The memory only ever grows: a line that
-        already holds enough starts over without allocating or touching its samples, and
-        reads what it has not written since as silence, so it sounds as a zeroed memory
-        would. That makes the call fit for the audio thread once the memory is large enough. */
+    /** Makes the memory hold ms of audio, at its resting level (restOn; silence unless
+        set). The memory only ever grows: a line that already holds enough starts over
+        without allocating or touching its samples, and reads what it has not written since
+        as that level, so it sounds as a memory filled with it would. That makes the call fit for the audio thread once the memory is large enough. */
     void setMemoryLength (float ms);
 
     /** Sets the clock, the anti-alias cutoff and the delay target. Unless keep
@@ -43,6 +43,34 @@ public:
     void setSpread (float samples) noexcept { spreadSmoother.target = samples; }
 
     inline float processSample (float x) noexcept;
+
+    /** processSample writing only `share` (0 to 1) of its input's way from the resting
+        level into the memory: the line that Delay Extension selects again fades its new
+        recording in over the crossfade, after fadeOutLastWrites faded the old one out, so
+        that the joint in the memory plays back later without a step. */
+    inline float processSampleFadingIn (float x, float share) noexcept;
+
+    /** Fades the last `count` entries written (those written since the memory started
+        over) toward the resting level, the newest furthest: the end of what the line
+        recorded before it was left. Touches at most count entries. */
+    void fadeOutLastWrites (int count) noexcept
+    {
+        for (int k = 1; k <= count; ++k)
+        {
+            int i = writeIndex - k;
+            if (i < 0)
+                i += size;
+            if (i < 0 || i >= filled)
+                break;
+            const float keep = (float) (k - 1) / (float) count;
+            memory[(size_t) i] = restLevel + keep * (memory[(size_t) i] - restLevel);
+        }
+    }
+
+    /** processSample with the delay and spread glides held where they are: the line that
+        Delay Extension leaves plays on at its delay while the output crossfades from it
+        (the parameter update has already given it the other line's time curve). */
+    inline float processSampleHeld (float x) noexcept;
 
     float getNominalTime() const noexcept { return nominalTime; }
     const NormalisedRange& getDelayRange() const noexcept { return delayRange; }
@@ -68,6 +96,57 @@ public:
 
     /** The dither source. */
     DitherNoise& getNoise() noexcept { return noise; }
+
+    /** Puts the line at the state it rests in while its input holds the constant level
+        `input`: every anti-alias section passing it (band-pass state 0, low-pass state at
+        the level), the coupling high-pass's state at `blockerState` (where its float
+        recursion comes to rest on the level; see BbdChannel::restOnSilence), and the
+        memory holding what the high-pass then lets through: every entry not written since
+        the memory started over reads as that level. */
+    void restOn (float input, float blockerState) noexcept
+    {
+        for (auto& section : antiAlias)
+        {
+            section.ic1eq = 0.0;
+            section.ic2eq = (double) input;
+            section.lastBand = 0.0;
+            section.lastLow = (double) input;
+        }
+
+        dcBlocker.state = blockerState;
+        OnePoleLowpass probe = dcBlocker;
+        restLevel = input - probe.process (input);
+        lastOutput = restOutput (false);
+    }
+
+    /** The level an entry not written since the memory started over reads as. */
+    float getRestLevel() const noexcept { return restLevel; }
+
+    /** The mean of the line's output while the memory reads its resting level: the
+        quantiser's one-sided dither makes it land one step above that level on average,
+        and a quarter of that step reaches the output. With `distorted`, after the chip's
+        distortion (what processSample returns), else before it (lastOutput). */
+    float restOutput (bool distorted) const noexcept
+    {
+        const float y = restLevel + quantMix * (1.0f / quantiseSteps);
+        return distorted ? distort (y) : y;
+    }
+
+    /** Copies the filter states in front of the memory from another line that has been
+        fed the same input, so that this line, selected again, writes on where the other
+        left off instead of from the state it was left in. */
+    void takeInputStatesFrom (const BbdLine& other) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            antiAlias[i].ic1eq = other.antiAlias[i].ic1eq;
+            antiAlias[i].ic2eq = other.antiAlias[i].ic2eq;
+            antiAlias[i].lastBand = other.antiAlias[i].lastBand;
+            antiAlias[i].lastLow = other.antiAlias[i].lastLow;
+        }
+
+        dcBlocker.state = other.dcBlocker.state;
+    }
 
     /** Jumps the delay and spread glides to their targets (offline use, tests). */
     void skipGlides() noexcept
@@ -177,6 +256,7 @@ private:
     int size = 0;
     int writeIndex = 0;
     int filled = 0;  // entries [0, filled) were written since the memory started over
+    float restLevel = 0.0f;  // what the others read as (0 until the channel puts the line at rest)
     DitherNoise noise;
     int levels = 65536;
     float inverseLevels = 1.0f / 65536.0f;  // exact: the levels are a power of two
@@ -265,6 +345,30 @@ inline float BbdLine::processSample (float x) noexcept
     return distort (readQuantiseWrite (d, s, w));
 }
 
+inline float BbdLine::processSampleFadingIn (float x, float share) noexcept
+{
+    const float d = delaySmoother.next();
+    float a = x;
+
+    for (auto& section : antiAlias)
+        a = (float) section.processLowpass ((double) a);
+
+    const float w = a - dcBlocker.process (a);
+    const float s = spreadSmoother.next();
+    return distort (readQuantiseWrite (d, s, restLevel + share * (w - restLevel)));
+}
+
+inline float BbdLine::processSampleHeld (float x) noexcept
+{
+    float a = x;
+
+    for (auto& section : antiAlias)
+        a = (float) section.processLowpass ((double) a);
+
+    const float w = a - dcBlocker.process (a);
+    return distort (readQuantiseWrite (delaySmoother.state, spreadSmoother.state, w));
+}
+
 inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
 {
     const float y = readAhead (d, s, 0);
@@ -297,9 +401,9 @@ inline float BbdLine::readAt (float d, float s, int ahead) const noexcept
     if (ia < 0 || ia >= size) ia = wrapIndex (ia);
     if (ib < 0 || ib >= size) ib = wrapIndex (ib);
 
-    // An entry not written since the memory started over is silence, as in a zeroed memory.
-    const float ma = ia < filled ? memory[(size_t) ia] : 0.0f;
-    const float mb = ib < filled ? memory[(size_t) ib] : 0.0f;
+    // An entry not written since the memory started over holds the resting level.
+    const float ma = ia < filled ? memory[(size_t) ia] : restLevel;
+    const float mb = ib < filled ? memory[(size_t) ib] : restLevel;
     const float f = p - (float) i;
     return (1.0f - f) * ma + f * mb;
 }

@@ -124,8 +124,19 @@ public:
     /** Sets up the channels, the dry rings and the smoothers for one engine rate. After
         reserveEngine it allocates nothing and builds no table: fit for the audio thread. */
     void prepareEngine (double engineRate);
-    /** Switches HQ, and after a parameter change copies every parameter into the engine. */
-    void updateEngineParameters();
+    /** Switches HQ, and after a parameter change copies every parameter into the engine.
+        With switchHqAtOnce (while preparing) an HQ change takes effect at once; otherwise
+        it starts the HQ switch's fades (see HqSwitch). */
+    void updateEngineParameters (bool switchHqAtOnce = false);
+
+    /** The HQ switch while running, in three steps of hqSwitchSeconds each at the host
+        rate: the output fades from the processed sound to the dry signal (lined up as
+        before the switch), the engine switches rate and starts at rest while the dry
+        signal moves over to its new alignment, and the output fades back to the
+        processed sound of the new path. No sample jumps. */
+    enum class HqSwitch { none, fadingOut, bridging, fadingIn };
+    static constexpr double hqSwitchSeconds = 0.005;
+    HqSwitch getHqSwitchStep() const noexcept { return hqSwitch; }
 
     /** The oversampler's latency in samples while HQ is on (fractional), else 0. */
     float getHqLatency() const noexcept { return hqActive ? hqLatency : 0.0f; }
@@ -145,6 +156,12 @@ private:
     void readPlayHead();
     void renderEngine (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
     void mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
+    /** mixDryAndWet while an HQ switch runs: the fades and the dry signal's move. */
+    void mixDuringHqSwitch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
+    /** The middle of an HQ switch: the engine to the other rate, at rest. */
+    void switchHqRate();
+    /** Channels to an engine rate, keeping the dry rings and the mix and power glides. */
+    void prepareChannels (double engineRate);
 
     // Host position of the current block. A transport that never reports keeps these.
     int hostTempo = 120;
@@ -158,6 +175,9 @@ private:
     OnePoleSmoother powerSmoother, mixSmoother;
     bool hqActive = false;
     float hqLatency = 0.0f;
+    HqSwitch hqSwitch = HqSwitch::none;
+    int hqSwitchStep = 0;    // samples into the current step (the fades count back down on a reversal)
+    int hqSwitchLength = 1;  // samples of each step at the host rate
     double lastSampleRate = 44100.0;
     int preparedBlockSize = 0;
 

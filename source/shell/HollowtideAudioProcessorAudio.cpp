@@ -24,13 +24,18 @@ void HollowtideAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     const auto engineRate = [this] { return hqActive ? 2.0 * lastSampleRate : lastSampleRate; };
 
+    // An HQ switch still running goes through at once below.
+    hqSwitch = HqSwitch::none;
+    hqSwitchStep = 0;
+    hqSwitchLength = juce::jmax (1, (int) (hqSwitchSeconds * sampleRate));
+
     if (firstPreparation || rateChanged)
         reserveEngine();
 
     if (firstPreparation)
     {
         prepareEngine (engineRate());
-        updateEngineParameters();
+        updateEngineParameters (true);
         reset();
         notYetPrepared = false;
     }
@@ -41,7 +46,7 @@ void HollowtideAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
             values.push_back (parameter->getValue());
 
         prepareEngine (engineRate());
-        updateEngineParameters();
+        updateEngineParameters (true);
         reset();
 
         // Hosts re-read every parameter after a rate change; this also marks the
@@ -81,26 +86,66 @@ void HollowtideAudioProcessor::prepareEngine (double engineRate)
     const auto ringSize = (int) (10.0 * engineRate * 0.001);
 
     for (int c = 0; c < 2; ++c)
-    {
         dryDelay[c].prepare (ringSize);
-        channels[c].prepare (engineRate);
-    }
+
+    prepareChannels (engineRate);
 
     powerSmoother.configure (smootherTime, smootherRate);
     mixSmoother.configure (smootherTime, smootherRate);
 }
 
-void HollowtideAudioProcessor::updateEngineParameters()
+void HollowtideAudioProcessor::prepareChannels (double engineRate)
+{
+    // Each channel starts at rest (BbdChannel::prepare), so the start makes no step.
+    for (auto& channel : channels)
+        channel.prepare (engineRate);
+}
+
+void HollowtideAudioProcessor::switchHqRate()
+{
+    // The dry rings keep their contents (they are written at the host rate whatever the
+    // engine's rate, and reserved for the larger size), so the dry signal stays whole
+    // through the switch; the output is dry at this point, the mix and power glides keep
+    // their place.
+    hqActive = ! hqActive;
+    oversampler->reset();
+    prepareChannels (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
+    hqSwitch = HqSwitch::bridging;
+    hqSwitchStep = 0;
+}
+
+void HollowtideAudioProcessor::updateEngineParameters (bool switchHqAtOnce)
 {
     // HQ is checked at every block: switching it re-prepares the engine at the new rate.
     // prepareToPlay reserved both rates, so this allocates nothing and builds no table;
     // the delay memories start over without being swept (unwritten entries read as silence).
+    // While running, the switch itself happens inside the block, after the output has
+    // faded to the dry signal (processBlock, switchHqRate).
     const bool hqWanted = hqParameter->getValue() >= 0.5f;
-    if (hqWanted != hqActive)
+    if (switchHqAtOnce)
     {
-        hqActive = hqWanted;
-        oversampler->reset();
-        prepareEngine (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
+        if (hqWanted != hqActive)
+        {
+            hqActive = hqWanted;
+            oversampler->reset();
+            prepareEngine (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
+        }
+    }
+    else if (hqWanted != hqActive)
+    {
+        if (hqSwitch == HqSwitch::none)
+        {
+            hqSwitch = HqSwitch::fadingOut;
+            hqSwitchStep = 0;
+        }
+        else if (hqSwitch == HqSwitch::fadingIn)
+        {
+            hqSwitch = HqSwitch::fadingOut;  // turns back where the fade-in is
+        }
+    }
+    else if (hqSwitch == HqSwitch::fadingOut)
+    {
+        hqSwitch = HqSwitch::fadingIn;  // wanted back before the switch: fade back in
     }
 
     if (! parametersChanged.exchange (false))
@@ -218,15 +263,38 @@ void HollowtideAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     // A block longer than announced runs in pieces of the prepared size, so nothing
     // grows and the oversampler never overruns its buffers.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    // An HQ switch splits the block where the fade-out ends: the part before it runs at
+    // the old rate, the rest at the new one.
+    for (int start = 0; start < numSamples;)
     {
-        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        if (hqSwitch == HqSwitch::fadingOut && hqSwitchStep >= hqSwitchLength)
+            switchHqRate();
+
+        auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        if (hqSwitch == HqSwitch::fadingOut)
+            length = juce::jmin (length, hqSwitchLength - hqSwitchStep);
 
         for (int c = 0; c < numChannels; ++c)
             dryBuffer.copyFrom (c, 0, buffer, c, start, length);
 
+        // The engine that has just started hears its input fade in while the output is
+        // dry, so what its memories record starts without a step (it plays back later).
+        if (hqSwitch == HqSwitch::bridging)
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto* samples = buffer.getWritePointer (c, start);
+                for (int n = 0; n < length; ++n)
+                    samples[n] *= juce::jmin (1.0f, (float) (hqSwitchStep + n + 1) / (float) hqSwitchLength);
+            }
+
         renderEngine (buffer, start, length, numChannels);
-        mixDryAndWet (buffer, start, length, numChannels);
+
+        if (hqSwitch == HqSwitch::none)
+            mixDryAndWet (buffer, start, length, numChannels);
+        else
+            mixDuringHqSwitch (buffer, start, length, numChannels);
+
+        start += length;
     }
 }
 
@@ -310,6 +378,63 @@ void HollowtideAudioProcessor::mixDryAndWet (juce::AudioBuffer<float>& buffer, i
                 const auto mixed = (1.0f - m) * aligned[n] + m * wet[n];
                 wet[n] = (1.0f - p) * aligned[n] + p * mixed;
             }
+        }
+    }
+}
+
+void HollowtideAudioProcessor::mixDuringHqSwitch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels)
+{
+    // Sample by sample (a switch takes a dozen milliseconds): the processed share of the
+    // output follows a half cosine from 1 to 0 and back, and the dry signal in between
+    // moves linearly from its old alignment to the new one (HQ off: the input itself; on:
+    // the ring's read at the oversampler's latency).
+    const auto L = oversampler->getLatencyInSamples();
+    const auto length = (float) hqSwitchLength;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto m = mixSmoother.next();
+        const auto p = powerSmoother.next();
+
+        // The switch may end inside the piece: from there on the output is the processed one.
+        float processedShare = hqSwitch == HqSwitch::none ? 1.0f : 0.0f;
+        float newAlignment = hqSwitch == HqSwitch::bridging ? 0.0f : 1.0f;
+
+        if (hqSwitch == HqSwitch::fadingOut)
+        {
+            hqSwitchStep = juce::jmin (hqSwitchStep + 1, hqSwitchLength);
+            processedShare = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) hqSwitchStep / length);
+        }
+        else if (hqSwitch == HqSwitch::bridging)
+        {
+            newAlignment = (float) ++hqSwitchStep / length;
+            if (hqSwitchStep >= hqSwitchLength)
+                hqSwitch = HqSwitch::fadingIn;
+        }
+        else if (hqSwitch == HqSwitch::fadingIn)
+        {
+            hqSwitchStep = juce::jmax (hqSwitchStep - 1, 0);
+            processedShare = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) hqSwitchStep / length);
+            if (hqSwitchStep == 0)
+                hqSwitch = HqSwitch::none;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* const wet = buffer.getWritePointer (c, startSample);
+            const float dry = dryBuffer.getSample (c, n);
+            auto& delay = dryDelay[c];
+
+            // The dry signal lined up for the engine running now, and for the other rate.
+            const float delayed = delay.read (L);
+            delay.write (dry);
+            const float current = hqActive ? delayed : dry;
+            const float other = hqActive ? dry : delayed;
+            const float aligned = newAlignment >= 1.0f ? current : other + newAlignment * (current - other);
+
+            const auto mixed = (1.0f - m) * aligned + m * wet[n];
+            const auto processed = (1.0f - p) * aligned + p * mixed;
+            wet[n] = aligned + processedShare * (processed - aligned);
         }
     }
 }

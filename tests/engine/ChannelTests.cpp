@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -192,6 +193,116 @@ TEST (BbdChannel, SilentInputGivesOnlyTheNoiseFloor)
 
     EXPECT_GT (peak, 0.0);
     EXPECT_LT (peak, 1e-3);
+}
+
+/** Silence in from the first sample: the channel starts where silence leaves it, so the
+    output's peak from the start stays within 6 dB of its settled floor (the peak of the
+    last second), at every rate and with the settings that move the resting levels: the
+    extension line (coarser levels), chorus, full feedback, Boost with the right channel's
+    inversion. Delay Extension switched while running gives no more. */
+TEST (BbdChannel, StartsAndSwitchesLinesAtRestOnSilence)
+{
+    struct Setting
+    {
+        const char* name;
+        void (*edit) (EngineParameters&);
+        bool right;
+        bool switchExtension;
+    };
+    const Setting settings[] = {
+        { "default", [] (EngineParameters&) {}, false, false },
+        { "extension", [] (EngineParameters& p) { p.extension = 1.0f; }, false, false },
+        { "chorus", [] (EngineParameters& p) { p.mode = 1.0f; p.modulation = 0.5f; }, false, false },
+        { "full feedback, short", [] (EngineParameters& p) { p.feedback = 1.0f; p.time = 0.1f; }, false, false },
+        { "boost, stereo, full blend", [] (EngineParameters& p) { p.boost = 1.0f; p.stereo = 1.0f; p.blend = 1.0f; }, true, false },
+        { "extension switched", [] (EngineParameters&) {}, false, true },
+    };
+
+    for (const double rate : { 32000.0, 44100.0, 48000.0, 96000.0 })
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (std::string (setting.name) + " at " + std::to_string ((int) rate) + " Hz");
+            EngineParameters p;
+            setting.edit (p);
+            auto c = makeChannel (rate, p, setting.right);
+
+            const int second = (int) rate, length = 4 * second, switchEvery = second / 4;
+            float peak = 0.0f, settled = 0.0f;
+            int peakAt = 0;
+
+            for (int n = 0; n < length; ++n)
+            {
+                if (setting.switchExtension && n > 0 && n % switchEvery == 0 && n < 3 * second)
+                {
+                    p.extension = p.extension > 0.5f ? 0.0f : 1.0f;
+                    applyChannelSettings (c, p, setting.right, {});
+                }
+
+                const float y = std::abs (c.processSample (0.0f));
+                if (y > peak)
+                {
+                    peak = y;
+                    peakAt = n;
+                }
+                if (n >= 3 * second)
+                    settled = std::max (settled, y);
+            }
+
+            // The switched run ends on the normal line, whose floor lies lower.
+            if (setting.switchExtension)
+            {
+                p.extension = 1.0f;
+                auto extended = makeChannel (rate, p);
+                for (int n = 0; n < length; ++n)
+                {
+                    const float y = std::abs (extended.processSample (0.0f));
+                    if (n >= 3 * second)
+                        settled = std::max (settled, y);
+                }
+            }
+
+            EXPECT_GT (settled, 0.0f);
+            EXPECT_LT (settled, 1.0e-3f);
+            EXPECT_LE (peak, 2.0f * settled) << "peak " << peak << " at sample " << peakAt << ", settled " << settled;
+        }
+}
+
+/** Delay Extension switched under a sine: the two lines are crossfaded, so no output
+    sample jumps from the one line's sound to the other's. The largest step from one
+    sample to the next around the switches stays within half again the largest step of
+    the settled output (the crossfade of two sines of one frequency and different phase
+    steps a little further than either). Only switches after both lines' delay glides
+    have settled count: a gliding delay shifts the pitch, and with it the steps. */
+TEST (BbdChannel, DelayExtensionSwitchCrossfadesTheLines)
+{
+    constexpr double rate = 48000.0;
+    EngineParameters p;
+    p.feedback = 0.5f;
+    auto c = makeChannel (rate, p);
+    const double omega = 2.0 * 3.141592653589793 * 220.0 / rate;
+    const int switchEvery = 24000, countFrom = 8 * switchEvery;
+    float last = 0.0f, atSwitches = 0.0f, settled = 0.0f;
+
+    for (int n = 0; n < 14 * switchEvery; ++n)
+    {
+        if (n > 0 && n % switchEvery == 0)
+        {
+            p.extension = p.extension > 0.5f ? 0.0f : 1.0f;
+            applyChannelSettings (c, p, false, {});
+        }
+
+        const float y = c.processSample ((float) (0.25 * std::sin (omega * n)));
+        const float step = std::abs (y - last);
+        last = y;
+        const int since = n % switchEvery;
+        if (n > countFrom && since < 480)
+            atSwitches = std::max (atSwitches, step);
+        else if (n > countFrom && since > switchEvery / 2)
+            settled = std::max (settled, step);
+    }
+
+    EXPECT_GT (settled, 0.0f);
+    EXPECT_LE (atSwitches, 1.5f * settled) << "settled " << settled;
 }
 
 TEST (BbdChannel, MemoryIsMostlyTheTwoFifteenSecondLines)

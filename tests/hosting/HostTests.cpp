@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <atomic>
+#include <iostream>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -700,6 +702,160 @@ TEST_P (HostedPlugin, SurvivesTheDawPatternManyTimes)
         instance->releaseResources();
         instance.reset();
     }
+}
+
+/** Silence in, and the plug-in adds nothing but its noise floor: not when it starts (its
+    delay lines and the stages after them start where silence leaves them), and not when
+    HQ or Delay Extension switches while it runs. Every case runs 600 blocks of 512; the
+    settled floor is the peak of the second half of the same setting without switches, and
+    the peak of the whole run, from the first sample, stays within 6 dB of it. */
+TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
+{
+    constexpr int block = 512, blocks = 600, switchEvery = 100;
+    enum Index { hq = 0, mode = 3, extension = 12 };
+
+    struct Setting
+    {
+        const char* name;
+        std::vector<int> on;   // parameters set to 1 before the start
+        int switched;          // parameter toggled every switchEvery blocks, or -1
+    };
+    const Setting settings[] = { { "default", {}, -1 },
+                                 { "HQ", { hq }, -1 },
+                                 { "Delay Extension", { extension }, -1 },
+                                 { "Chorus", { mode }, -1 },
+                                 { "HQ switched", {}, hq },
+                                 { "Delay Extension switched", {}, extension } };
+
+    const auto decibels = [] (float peak) { return 20.0f * std::log10 (juce::jmax (peak, 1.0e-12f)); };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        std::map<std::string, float> floors;
+
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (std::string (setting.name) + " at " + std::to_string ((int) rate) + " Hz");
+            auto instance = createInstance (rate, block);
+            ASSERT_NE (instance, nullptr);
+            for (const auto index : setting.on)
+                parameter (*instance, index).setValueNotifyingHost (1.0f);
+            prepare (*instance, rate, block);
+
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            float peak = 0.0f, settledPeak = 0.0f;
+            int peakBlock = 0;
+            bool on = false;
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (setting.switched >= 0 && b > 0 && b % switchEvery == 0)
+                {
+                    on = ! on;
+                    parameter (*instance, setting.switched).setValueNotifyingHost (on ? 1.0f : 0.0f);
+                }
+
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+                const auto blockPeak = juce::jmax (buffer.getMagnitude (0, 0, block), buffer.getMagnitude (1, 0, block));
+                if (blockPeak > peak)
+                {
+                    peak = blockPeak;
+                    peakBlock = b;
+                }
+                if (b >= blocks / 2)
+                    settledPeak = juce::jmax (settledPeak, blockPeak);
+            }
+
+            // A switched setting runs in both of its states: its floor is the higher one.
+            float floor = settledPeak;
+            if (setting.switched == hq)
+                floor = juce::jmax (floors["default"], floors["HQ"]);
+            else if (setting.switched == extension)
+                floor = juce::jmax (floors["default"], floors["Delay Extension"]);
+            else
+                floors[setting.name] = settledPeak;
+
+            std::cout << "    " << formatName ({ GetParam(), 0 }) << " " << (int) rate << " Hz, " << setting.name
+                      << ": peak " << decibels (peak) << " dBFS at " << (double) peakBlock * block / rate
+                      << " s, settled floor " << decibels (floor) << " dBFS" << std::endl;
+
+            EXPECT_LT (floor, 1.0e-3f) << "the settled floor is the chip's noise: about -80 dBFS, -67 with the extension chip";
+            EXPECT_LE (decibels (peak), decibels (floor) + 6.0f)
+                << "peak " << decibels (peak) << " dBFS at block " << peakBlock << ", floor " << decibels (floor) << " dBFS";
+        }
+    }
+}
+
+/** A 220 Hz sine at -12 dBFS while HQ switches every 100 blocks: the switch does not
+    click. Measured as the largest step from one output sample to the next within 230 ms
+    of each switch (a click is a step; the window takes in the first echo), against the
+    sine's own largest step as the plug-in plays it when settled (some 2 dB louder than
+    the input with the default settings): at most 5 % more, which the fades between two
+    sines of different phase can add. A click is many times more (before the switch
+    faded: 20 times). */
+TEST_P (HostedPlugin, HqSwitchWithASineMakesNoStep)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, blocks = 500, switchEvery = 100;
+    const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
+    const double omega = 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
+    const float sineStep = (float) (2.0 * amplitude * std::sin (omega / 2.0));
+
+    auto instance = createInstance (rate, block);
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float last[2] = { 0.0f, 0.0f };
+    float largestAtSwitches = 0.0f, largestSettled = 0.0f;
+    int worstBlock = 0;
+    bool on = false;
+    long long t = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b > 0 && b % switchEvery == 0)
+        {
+            on = ! on;
+            parameter (*instance, 0).setValueNotifyingHost (on ? 1.0f : 0.0f);
+        }
+
+        for (int n = 0; n < block; ++n, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, n, (float) (amplitude * std::sin (omega * (double) t)));
+        instance->processBlock (buffer, midi);
+
+        // The blocks from just before a switch to some 230 ms after it (the switch, and the
+        // first echo of what the restarted engine recorded), and for comparison the settled
+        // blocks in the middle between two switches.
+        const int sinceSwitch = b % switchEvery;
+        const bool atSwitch = b >= switchEvery - 1 && (sinceSwitch <= 20 || sinceSwitch == switchEvery - 1);
+        const bool settled = b >= 20 && sinceSwitch >= 40 && sinceSwitch < 60;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < block; ++n)
+            {
+                const float x = buffer.getSample (ch, n);
+                const float step = std::abs (x - last[ch]);
+                last[ch] = x;
+                if (atSwitch && step > largestAtSwitches)
+                {
+                    largestAtSwitches = step;
+                    worstBlock = b;
+                }
+                if (settled)
+                    largestSettled = juce::jmax (largestSettled, step);
+            }
+    }
+
+    std::cout << "    " << formatName ({ GetParam(), 0 }) << ": largest step at the HQ switches " << largestAtSwitches
+              << ", settled " << largestSettled << ", the input sine's " << sineStep << std::endl;
+    EXPECT_GT (largestSettled, sineStep) << "the settled output plays the sine";
+    EXPECT_LT (largestSettled, sineStep * 1.5f) << "the settled output plays the sine";
+    EXPECT_LE (largestAtSwitches, largestSettled * 1.05f) << "at block " << worstBlock;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);

@@ -312,7 +312,25 @@ public:
     /** Extra delay in samples (stereo spread), reached with a 0.1 s glide. */
     void setSpread (float samples) noexcept { spreadSmoother.target = samples; }
 
-    float processSample (float x) noexcept;
+    /** held: the delay and spread glides stay where they are (the outgoing line of a
+        Delay Extension crossfade). */
+    float processSample (float x, bool held = false, float writeShare = 1.0f) noexcept;
+
+    /** The last count entries written (since the memory was last filled), toward the
+        resting level, the newest furthest. */
+    void fadeOutLastWrites (int count) noexcept
+    {
+        for (int k = 1; k <= count; ++k)
+        {
+            const int i = wrapIndex (writeIndex - k);
+            if (writeIndex - k < 0 && ! wrapped)
+                break;
+            const float keep = (float) (k - 1) / (float) count;
+            memory[(size_t) i] = restLevel + keep * (memory[(size_t) i] - restLevel);
+        }
+    }
+
+    bool wrapped = false;  // the write position has come round once since the memory was filled
 
     float getNominalTime() const noexcept { return nominalTime; }
     const Range& getDelayRange() const noexcept { return delayRange; }
@@ -338,6 +356,60 @@ public:
     {
         const float fl = std::floor (v);
         return v - fl < 0.5f ? fl : std::ceil (v);
+    }
+
+    /** The line at rest on a constant input: each anti-alias section passing it (band 0,
+        low at the level), the coupling high-pass's low-pass at blockerState, and the whole
+        memory filled with what the high-pass then passes. */
+    void restOn (float input, float blockerState) noexcept
+    {
+        for (auto& section : antiAlias)
+        {
+            section.ic1eq = 0.0;
+            section.ic2eq = input;
+            section.lastBand = 0.0;
+            section.lastLow = input;
+        }
+
+        dcBlocker.state = blockerState;
+        OnePoleLowpass probe = dcBlocker;
+        restLevel = input - probe.process (input);
+        std::fill (memory.begin(), memory.end(), restLevel);
+        lastOutput = restOutput();
+    }
+
+    /** Mean output (before the distortion) while the memory reads its resting level: the
+        dithered quantiser lands one step above it on average; a quarter of the step passes. */
+    float restOutput() const noexcept
+    {
+        const float L = (float) levels;
+        return restLevel + quantMix * (1.0f / (L * 0.5f - 1.0f));
+    }
+
+    float restLevel = 0.0f;
+    OnePoleLowpass dcBlockerForRest() const noexcept { return dcBlocker; }
+
+    /** The distortion of processSample applied to y. */
+    float distort (float y) const noexcept
+    {
+        const float y2 = y * y;
+        float z = (nonlinearity * -0.125f) * y2 + y;
+        z = z + y * y2 * (nonlinearity * -0.0625f);
+        return z;
+    }
+
+    /** The filter states in front of the memory copied from another line. */
+    void takeInputStatesFrom (const BbdLine& other) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            antiAlias[i].ic1eq = other.antiAlias[i].ic1eq;
+            antiAlias[i].ic2eq = other.antiAlias[i].ic2eq;
+            antiAlias[i].lastBand = other.antiAlias[i].lastBand;
+            antiAlias[i].lastLow = other.antiAlias[i].lastLow;
+        }
+
+        dcBlocker.state = other.dcBlocker.state;
     }
 
     /** Longest delay the clock and target accept, in ms. */
@@ -505,8 +577,15 @@ public:
     BbdLine& selectedLine() noexcept { return lines[extension ? 1 : 0]; }
     const BbdLine& selectedLine() const noexcept { return lines[extension ? 1 : 0]; }
 
+    /** Every stage from the feedback junction on at its rest for silent input. */
+    void restOnSilence() noexcept;
+
     /** Reseeds the dither of both lines (they start from seed 1). */
     void setNoiseSeed (std::int64_t seed) noexcept;
+
+    int lineInUse = 0;      // the line that ran at the last sample
+    int lineFadeLeft = 0;   // samples left of the crossfade after a Delay Extension switch
+    int lineFadeLength = 1; // 5 ms at the prepared rate
 
     /** Bytes of heap memory held (delay memories and diode tables). */
     size_t memoryBytes() const noexcept;
@@ -686,6 +765,7 @@ inline BbdLine::BbdLine()
 inline void BbdLine::prepare (const BbdChipSpec& row, double rate)
 {
     sampleRate = rate;
+    restLevel = 0.0f;
 
     for (auto& section : antiAlias)
         section.prepare (rate);
@@ -702,6 +782,7 @@ inline void BbdLine::prepare (const BbdChipSpec& row, double rate)
     size = std::max (1, (int) (2.0 * row.maxDelay * rate * 0.001));
     memory.assign ((size_t) size, 0.0f);
     writeIndex = 0;
+    wrapped = false;
 
     levels = 1 << (int) std::lround (row.dynamicRange / 6.02f);
     delayRange = Range { row.minDelay, row.maxDelay };
@@ -722,8 +803,9 @@ inline void BbdLine::setMemoryLength (float ms)
     size = std::max (1, (int) (sampleRate * ms * 0.001));
     memory.clear();
     memory.shrink_to_fit();
-    memory.assign ((size_t) size, 0.0f);
+    memory.assign ((size_t) size, restLevel);
     writeIndex = 0;
+    wrapped = false;
 }
 
 inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
@@ -753,9 +835,9 @@ inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
         nominalTime = ms;
 }
 
-inline float BbdLine::processSample (float x) noexcept
+inline float BbdLine::processSample (float x, bool held, float writeShare) noexcept
 {
-    const float d = delaySmoother.next();
+    const float d = held ? delaySmoother.state : delaySmoother.next();
 
     float a = x;
 
@@ -763,7 +845,7 @@ inline float BbdLine::processSample (float x) noexcept
         a = (float) section.process ((double) a);
 
     const float w = a - dcBlocker.process (a);
-    const float s = spreadSmoother.next();
+    const float s = held ? spreadSmoother.state : spreadSmoother.next();
 
     // Fractional read, d + s + 1 samples behind the write.
     float p = (float) writeIndex - (d + s);
@@ -795,10 +877,13 @@ inline float BbdLine::processSample (float x) noexcept
 
     const float y = (1.0f - quantMix) * r + quantMix * quantised;
 
-    memory[(size_t) writeIndex] = w;
+    memory[(size_t) writeIndex] = writeShare < 1.0f ? restLevel + writeShare * (w - restLevel) : w;
 
     if (++writeIndex >= size)
+    {
         writeIndex = 0;
+        wrapped = true;
+    }
 
     lastOutput = y;
 
@@ -918,6 +1003,60 @@ inline void BbdChannel::prepare (double rate)
 
     feedbackSmoother.configure (0.010000001f, rate);
     blendSmoother.configure (0.010000001f, rate);
+
+    lineInUse = extension ? 1 : 0;
+    lineFadeLeft = 0;
+    lineFadeLength = std::max (1, (int) (0.005 * rate));
+
+    restOnSilence();
+}
+
+inline void BbdChannel::restOnSilence() noexcept
+{
+    inputStage.lowpass.state = 0.0f;
+    const float s = feedbackSmoother.state * feedbackSignal;
+    const float u = (float) ((double) s * (feedbackStage.gain / feedbackStage.railHigh));
+    const float shaped = (float) ((double) feedbackStage.clipper.lookup (u) * feedbackStage.railHigh);
+
+    // The one-poles up to the line, run on that level until their states stop moving.
+    feedbackStage.lowpass.state = shaped;
+    inputLowpass[0].state = shaped;
+    inputLowpass[1].state = shaped;
+    float level = shaped;
+
+    for (int i = 0; i < (1 << 15); ++i)
+    {
+        const float s0 = feedbackStage.lowpass.state, s1 = inputLowpass[0].state, s2 = inputLowpass[1].state;
+        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
+        if (feedbackStage.lowpass.state == s0 && inputLowpass[0].state == s1 && inputLowpass[1].state == s2)
+            break;
+    }
+
+    // The coupling high-pass's low-pass, run on the level until its state stops moving.
+    OnePoleLowpass blocker = lines[0].dcBlockerForRest();
+    blocker.state = level;
+
+    for (int i = 0; i < (1 << 15); ++i)
+    {
+        const float before = blocker.state;
+        blocker.process (level);
+        if (blocker.state == before)
+            break;
+    }
+
+    lines[0].restOn (level, blocker.state);
+    lines[1].restOn (level, blocker.state);
+
+    const BbdLine& line = selectedLine();
+    const float chip = line.distort (line.restOutput());
+    const float wet = (float) ((double) chip * 0.707946);
+    outputLowpass[0].state = chip;
+    outputLowpass[1].state = wet;
+    outputLowpass[2].state = wet;
+    feedbackSignal = wet;
+
+    outputClipper.state = 0.0;
+    ducker.envelope = 0.0f;
 }
 
 inline void BbdChannel::setDelayTime (float ms) noexcept
@@ -954,6 +1093,16 @@ inline size_t BbdChannel::memoryBytes() const noexcept
 
 inline float BbdChannel::processSample (float x) noexcept
 {
+    // Delay Extension switched: the incoming line takes the outgoing one's input filter
+    // states, and for 5 ms both lines run while the output moves linearly to the new one.
+    if ((extension ? 1 : 0) != lineInUse)
+    {
+        lines[extension ? 1 : 0].takeInputStatesFrom (lines[lineInUse]);
+        lines[extension ? 1 : 0].fadeOutLastWrites (lineFadeLength);
+        lineInUse = extension ? 1 : 0;
+        lineFadeLeft = lineFadeLength;
+    }
+
     const float value = lfo.step();
 
     // (No guard against non-finite input here: the engine's guard must not change
@@ -977,7 +1126,20 @@ inline float BbdChannel::processSample (float x) noexcept
     y2 = inputLowpass[0].process (y2);
     y2 = inputLowpass[1].process (y2);
 
-    const float z = line.processSample (y2);
+    float z;
+
+    if (lineFadeLeft > 0)
+    {
+        const float share = (float) lineFadeLeft / (float) lineFadeLength;
+        z = line.processSample (y2, false, 1.0f - share);
+        const float outgoing = lines[1 - lineInUse].processSample (y2, true);
+        --lineFadeLeft;
+        z = z + share * (outgoing - z);
+    }
+    else
+    {
+        z = line.processSample (y2);
+    }
 
     float wet = outputLowpass[0].process (z);
     wet = (float) ((double) wet * 0.707946);

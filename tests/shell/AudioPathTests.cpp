@@ -308,6 +308,7 @@ TEST_F (AudioPathTest, MonoLayoutRunsTheLeftChannelOnly)
     set ("ESPREAD", 0.5f);
     prepare();
     const auto rightPhase = processor->getChannel (1).lfo.phase;
+    const auto rightFeedback = processor->getChannel (1).feedbackSignal;  // its level at rest
 
     juce::AudioBuffer<float> monoInput (1, stereoInput.getNumSamples());
     monoInput.copyFrom (0, 0, stereoInput, 0, 0, stereoInput.getNumSamples());
@@ -316,7 +317,7 @@ TEST_F (AudioPathTest, MonoLayoutRunsTheLeftChannelOnly)
     for (int n = 0; n < monoOutput.getNumSamples(); ++n)
         ASSERT_EQ (monoOutput.getSample (0, n), stereoOutput.getSample (0, n)) << n;
     EXPECT_EQ (processor->getChannel (1).lfo.phase, rightPhase) << "the right channel never ran";
-    EXPECT_EQ (processor->getChannel (1).feedbackSignal, 0.0f);
+    EXPECT_EQ (processor->getChannel (1).feedbackSignal, rightFeedback);
 }
 
 TEST_F (AudioPathTest, SampleRateChangeReannouncesEveryParameter)
@@ -364,6 +365,59 @@ TEST_F (AudioPathTest, HqSwitchPreparesAtTwiceTheRate)
     run (silence (0.05));
     EXPECT_EQ (processor->getChannel (0).selectedLine().getSampleRate(), 48000.0);
     EXPECT_EQ (processor->getLatencySamples(), 0);
+}
+
+/** HQ switched faster than its fades run: changed back during the fade-out (the output
+    fades back in and the engine never switches), during the move of the dry signal and
+    during the fade-in (the next switch follows it). With a sine in, no output sample steps
+    further than 5 % beyond the largest step of the settled output, also when the echoes
+    of what each restarted engine recorded come back, and the engine ends in the state the
+    parameter asks for. */
+TEST_F (AudioPathTest, HqSwitchedDuringItsOwnFadesStaysSmooth)
+{
+    prepare (48000.0, 64);
+    const double omega = 2.0 * juce::MathConstants<double>::pi * 220.0 / 48000.0;
+    juce::AudioBuffer<float> block (2, 64);
+    long long t = 0;
+    float last = 0.0f, largest = 0.0f;
+
+    const auto play = [&] (int blocks)
+    {
+        float largestHere = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int n = 0; n < 64; ++n, ++t)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, n, (float) (0.25 * std::sin (omega * (double) t)));
+            processor->processBlock (block, midi);
+            for (int n = 0; n < 64; ++n)
+            {
+                largestHere = juce::jmax (largestHere, std::abs (block.getSample (0, n) - last));
+                last = block.getSample (0, n);
+            }
+        }
+        return largestHere;
+    };
+
+    play (2000);
+    const auto settled = play (500);
+
+    // The whole switch takes three steps of 240 samples here; blocks are 64.
+    const int pattern[] = { 2, 1, 5, 1, 9, 2, 13, 1, 3, 4 };
+    bool on = false;
+    for (int round = 0; round < 6; ++round)
+        for (const auto blocks : pattern)
+        {
+            on = ! on;
+            set ("HQ", on ? 1.0f : 0.0f);
+            largest = juce::jmax (largest, play (blocks));
+        }
+    largest = juce::jmax (largest, play (200));
+
+    EXPECT_GT (settled, 0.0f);
+    EXPECT_LE (largest, 1.05f * settled) << "settled " << settled;
+    EXPECT_EQ (processor->isHqActive(), on);
+    EXPECT_EQ (processor->getHqSwitchStep(), HollowtideAudioProcessor::HqSwitch::none);
 }
 
 TEST_F (AudioPathTest, TempoSyncFollowsTheHost)
