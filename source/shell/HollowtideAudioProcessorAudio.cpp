@@ -24,10 +24,14 @@ void HollowtideAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     const auto engineRate = [this] { return hqActive ? 2.0 * lastSampleRate : lastSampleRate; };
 
-    // An HQ switch still running goes through at once below.
-    hqSwitch = HqSwitch::none;
-    hqSwitchStep = 0;
-    hqSwitchLength = juce::jmax (1, (int) (hqSwitchSeconds * sampleRate));
+    // When the engine is prepared again below, an HQ switch still running goes through at
+    // once; otherwise it carries on.
+    if (firstPreparation || rateChanged)
+    {
+        hqSwitch = HqSwitch::none;
+        hqSwitchStep = 0;
+        hqSwitchLength = juce::jmax (1, (int) (hqSwitchSeconds * sampleRate));
+    }
 
     if (firstPreparation || rateChanged)
         reserveEngine();
