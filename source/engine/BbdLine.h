@@ -199,6 +199,9 @@ public:
     static constexpr float oddDistortion = -0.0625f;
 
 private:
+    /** The anti-alias filters, then the DC blocker: what the line records of x. */
+    inline float filterInput (float x) noexcept;
+
     // The channel's two-channel loop keeps this line's filter and glide states in
     // registers for a block and runs the per-line steps below for each side.
     friend class BbdChannel;
@@ -329,10 +332,8 @@ inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
         nominalTime = ms;
 }
 
-inline float BbdLine::processSample (float x) noexcept
+inline float BbdLine::filterInput (float x) noexcept
 {
-    const float d = delaySmoother.next();
-
     // Every section is in low-pass mode (prepare and setFromGain set it) and
     // the input is finite (the channel turns non-finite input into silence).
     float a = x;
@@ -340,7 +341,13 @@ inline float BbdLine::processSample (float x) noexcept
     for (auto& section : antiAlias)
         a = (float) section.processLowpass ((double) a);
 
-    const float w = a - dcBlocker.process (a);
+    return a - dcBlocker.process (a);
+}
+
+inline float BbdLine::processSample (float x) noexcept
+{
+    const float d = delaySmoother.next();
+    const float w = filterInput (x);
     const float s = spreadSmoother.next();
     return distort (readQuantiseWrite (d, s, w));
 }
@@ -348,12 +355,7 @@ inline float BbdLine::processSample (float x) noexcept
 inline float BbdLine::processSampleFadingIn (float x, float share) noexcept
 {
     const float d = delaySmoother.next();
-    float a = x;
-
-    for (auto& section : antiAlias)
-        a = (float) section.processLowpass ((double) a);
-
-    const float w = a - dcBlocker.process (a);
+    const float w = filterInput (x);
     const float s = spreadSmoother.next();
     return distort (readQuantiseWrite (d, s, restLevel + share * (w - restLevel)));
 }

@@ -139,17 +139,7 @@ public:
     int stopWith (int signal)
     {
         kill (pid, signal);
-        int status = 0;
-        for (int i = 0; i < 100; ++i)
-        {
-            if (waitpid (pid, &status, WNOHANG) == pid)
-            {
-                exited = true;
-                return status;
-            }
-            std::this_thread::sleep_for (100ms);
-        }
-        return -1;
+        return waitForExit();
     }
 
 private:
