@@ -187,8 +187,8 @@ void KP_PresetBar::reloadPreset()
 void KP_PresetBar::askToSavePreset()
 {
     // The dialog opens in "User"; made again here when it went missing since the start.
-    if (const auto start = presetLibrary->getSaveDialogStartFile(); start != juce::File())
-        (start.getFileName() == KP_PresetLibrary::userFolderName ? start : start.getParentDirectory()).createDirectory();
+    if (const auto library = presetLibrary->getLibraryFolder(); library != juce::File())
+        library.getChildFile (KP_PresetLibrary::userFolderName).createDirectory();
 
     saveChooser = std::make_unique<juce::FileChooser> (KP_PresetLibrary::saveDialogTitle,
                                                        presetLibrary->getSaveDialogStartFile(),
