@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <atomic>
 #include <iostream>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -108,16 +110,18 @@ protected:
         if (GetParam() == Format::vst3)
             return *parameters[index];
 
+        // The Delay's port is the knob's position, and says so.
+        const juce::String name = index == 6 ? "Delay (knob position)" : parameterNames[index];
         for (auto* p : parameters)
-            if (p->getName (128) == parameterNames[index])
+            if (p->getName (128) == name)
                 return *p;
 
         ADD_FAILURE() << "no parameter named " << parameterNames[index];
         return *parameters[0];
     }
 
-    /** LV2 carries parameter changes both ways through the plug-in's atom ports, which
-        only move while it runs: one processed block delivers them, as in a running DAW. */
+    /** An LV2 plug-in takes the host's control port values when it runs: one processed
+        block delivers them, as in a running DAW. */
     void settle (juce::AudioPluginInstance& instance)
     {
         if (GetParam() != Format::lv2)
@@ -129,15 +133,35 @@ protected:
         instance.processBlock (silence, midi);
     }
 
-    /** The parameter values as the host sees them. An LV2 plug-in reports its parameter
-        changes through its output port while it runs, so the host's view of a state
-        restore arrives with the next processed block, as it does in a running DAW. */
+    /** The parameter values the plug-in holds. A VST3 host hears of every change the
+        plug-in makes; an LV2 host only through the plug-in's UI (which writes the ports),
+        so without one the values are read from the state the plug-in saves. */
     std::vector<float> valuesOf (juce::AudioPluginInstance& instance)
     {
         settle (instance);
         std::vector<float> values;
+        if (GetParam() == Format::vst3)
+        {
+            for (int i = 0; i < 16; ++i)
+                values.push_back (parameter (instance, i).getValue());
+            return values;
+        }
+
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        const auto turtle = hostState.toString();
+        const auto keyAt = turtle.indexOf (juce::String (lv2Uri) + ":StateString>");
+        const auto open = turtle.indexOfChar (keyAt, '"');
+        juce::MemoryBlock block;
+        EXPECT_TRUE (keyAt >= 0 && block.fromBase64Encoding (turtle.substring (open + 1, turtle.indexOfChar (open + 1, '"'))));
+        const auto document = block.getSize() > 8 ? juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9))
+                                                  : nullptr;
+        EXPECT_NE (document, nullptr);
         for (int i = 0; i < 16; ++i)
-            values.push_back (parameter (instance, i).getValue());
+        {
+            const auto attribute = i == 0 ? juce::String ("isHQ") : juce::String (parameterNames[i]).removeCharacters (" ");
+            values.push_back (document != nullptr ? (float) document->getDoubleAttribute (attribute, -1.0) : -1.0f);
+        }
         return values;
     }
 
@@ -231,17 +255,28 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     }
     else
     {
-        // LV2 names parameters by URI; the bundle declares them in the plug-in's order.
+        // A control port per parameter, after the audio, transport, latency, free-wheeling
+        // and bypass ports, in the plug-in's order: port indices are what hosts keep in
+        // projects along with the symbols.
         const auto ttl = shippedBundle (HOLLOWTIDE_LV2_BUNDLE, "lv2/Hollowtide.lv2").getChildFile ("dsp.ttl").loadFileAsString();
         const char* const ids[] = { "HQ", "POWER", "EBOOST", "EMODE", "EBLEND", "EFBK", "ETIME", "EMOD",
                                     "ESYNC", "ESTEREO", "ESPREAD", "DUCK", "EEXT", "IGAIN", "OGAIN", "MIX" };
-        int previous = -1;
-        for (auto* id : ids)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE (ttl.contains ("lv2:index " + juce::String (8 + i) + " ;\n\t\tlv2:symbol \"" + ids[i] + "\""))
+                << ids[i];
+
+        // In the units the editor shows: the host's range is the port's.
+        for (const auto& [index, minimum, maximum] : { std::tuple { 4, 0.0f, 100.0f }, { 13, -24.0f, 24.0f },
+                                                        { 6, 0.0f, 1.0f }, { 1, 0.0f, 1.0f } })
         {
-            const auto at = ttl.indexOf (juce::String ("plug:") + id + "\n\ta lv2:Parameter");
-            EXPECT_GT (at, previous) << id;
-            previous = at;
+            const auto block = ttl.fromFirstOccurrenceOf ("lv2:symbol \"" + juce::String (ids[index]) + "\"", false, false)
+                                   .upToFirstOccurrenceOf ("]", false, false);
+            EXPECT_TRUE (block.contains ("lv2:minimum " + juce::String (minimum, 1) + " ;")) << ids[index] << block;
+            EXPECT_TRUE (block.contains ("lv2:maximum " + juce::String (maximum, 1) + " ;")) << ids[index] << block;
         }
+        EXPECT_TRUE (ttl.contains ("a lv2:Plugin , lv2:DelayPlugin"));
+        ASSERT_NE (instance->getBypassParameter(), nullptr) << "the enabled port is the host's bypass";
+        EXPECT_EQ (instance->getBypassParameter()->getName (64), "Bypass");
     }
 
     if (GetParam() == Format::vst3)
@@ -264,16 +299,23 @@ TEST_P (HostedPlugin, ParameterTextsReadBackAndTypedValuesAreUnderstood)
 
     if (GetParam() == Format::lv2)
     {
-        // An LV2 host makes its texts itself from the bundle's description: the plug-in's
-        // own texts reach it as the two-step switches' scale points, which read back.
-        for (const int index : { 0, 1 })
+        // An LV2 host makes its texts itself from the bundle's description, in the units
+        // the editor shows: switches read On and Off, the mode Echo and Chorus (both
+        // ways), percentages 0 to 100 and gains in dB.
+        for (const int index : { 0, 1, 2 })
         {
             auto& p = parameter (*instance, index);
             EXPECT_EQ (p.getText (1.0f, 64), "On") << parameterNames[index];
             EXPECT_EQ (p.getText (0.0f, 64), "Off") << parameterNames[index];
-            EXPECT_EQ (p.getValueForText ("On"), 1.0f) << parameterNames[index];
-            EXPECT_EQ (p.getValueForText ("Off"), 0.0f) << parameterNames[index];
         }
+        auto& mode = parameter (*instance, 3);
+        EXPECT_EQ (mode.getText (1.0f, 64), "Chorus");
+        EXPECT_EQ (mode.getValueForText ("Chorus"), 1.0f);
+        EXPECT_EQ (mode.getValueForText ("Echo"), 0.0f);
+        EXPECT_EQ (parameter (*instance, 4).getText (0.4f, 64), "40");
+        EXPECT_NEAR (parameter (*instance, 4).getValueForText ("40"), 0.4f, 1.0e-6f);
+        EXPECT_EQ (parameter (*instance, 13).getText (0.375f, 64), "-6");
+        EXPECT_NEAR (parameter (*instance, 13).getValueForText ("-6"), 0.375f, 1.0e-6f);
         return;
     }
 
@@ -413,6 +455,10 @@ TEST_P (HostedPlugin, AudioGoesThrough)
     ASSERT_NE (instance, nullptr);
     parameter (*instance, 15).setValueNotifyingHost (0.0f); // Mix 0: the dry input alone
     prepare (*instance);
+    // JUCE's LV2 host makes a new instance when it prepares, from the old one's state, in
+    // which the plug-in never saw the port's value (it had not run): the host sets it again.
+    if (GetParam() == Format::lv2)
+        parameter (*instance, 15).setValueNotifyingHost (0.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -444,6 +490,8 @@ TEST_P (HostedPlugin, HostileStateBlocksNeverHurt)
     for (int i = 0; i < 16; ++i)
         parameter (*instance, i).setValueNotifyingHost (i == 0 ? 0.0f : 0.3f);
     const auto before = valuesOf (*instance);
+    juce::MemoryBlock beforeState;
+    instance->getStateInformation (beforeState);
 
     juce::Random random (4242);
     const juce::String good = "<Hollowtide_Preset presetName=\"Fuzz\" Power=\"1\" Feedback=\"0.5\" Delay=\"0.25\" Mix=\"0.75\"/>";
@@ -504,11 +552,11 @@ TEST_P (HostedPlugin, HostileStateBlocksNeverHurt)
 
         // A mangled document that still parses as a whole document may apply; nothing else may.
         if (kind != 2 && kind != 3)
-            ASSERT_TRUE (unchanged || (kind == 1 && appliedGood)) << "round " << round;
+            ASSERT_TRUE (unchanged || (kind == 1 && appliedGood)) << "round " << round << ": "
+                << [&] { juce::String d; for (int i = 0; i < 16; ++i) if (after[(size_t) i] != before[(size_t) i]) d << parameterNames[i] << " " << before[(size_t) i] << " -> " << after[(size_t) i] << "; "; return d; }();
 
-        if (! unchanged)
-            for (int i = 0; i < 16; ++i)
-                parameter (*instance, i).setValueNotifyingHost (before[(size_t) i]);
+        if (! unchanged) // the host reopens the project
+            instance->setStateInformation (beforeState.getData(), (int) beforeState.getSize());
 
         if (round % 100 == 0)
             ASSERT_TRUE (processesSanely (*instance, 1)) << "round " << round;
@@ -741,6 +789,9 @@ TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
             for (const auto index : setting.on)
                 parameter (*instance, index).setValueNotifyingHost (1.0f);
             prepare (*instance, rate, block);
+            if (GetParam() == Format::lv2) // JUCE's LV2 host forgets them when it prepares (see AudioGoesThrough)
+                for (const auto index : setting.on)
+                    parameter (*instance, index).setValueNotifyingHost (1.0f);
 
             juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;

@@ -90,7 +90,8 @@ juce::String controlPort (const ParameterInfo& info, uint32_t index)
     switch (lv2::portKindOf (info))
     {
         case lv2::PortKind::toggle:
-            port << "\t\tlv2:portProperty lv2:toggled ;\n";
+            port << "\t\tlv2:portProperty lv2:toggled ;\n"
+                 << "\t\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0.0 ] , [ rdfs:label \"On\" ; rdf:value 1.0 ] ;\n";
             break;
         case lv2::PortKind::choice:
             port << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n"

@@ -104,9 +104,11 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TransportPlayHead::getPosition
 
 //==============================================================================
 Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features)
-    : sampleRate (rate)
+    : sampleRate (rate), hqIndex (portOfParameter ("HQ") - firstParameter)
 {
     lastControl.fill (std::numeric_limits<float>::quiet_NaN());
+    for (auto& port : portsAtRestore)
+        port.store (std::numeric_limits<float>::quiet_NaN());
 
     readFeatures (features);
     if (! (sampleRate > 0.0 && sampleRate < 1.0e7))
@@ -215,6 +217,9 @@ void Lv2Instance::connect (uint32_t port, void* data) noexcept
 
 void Lv2Instance::activate()
 {
+    // The host's settings are in place before the first sample, so nothing glides from the
+    // plug-in's defaults to them when playback starts.
+    applyControlPorts();
     processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
     processor->prepareToPlay (sampleRate, maximumBlock);
     audio.setSize (2, maximumBlock);
@@ -229,7 +234,16 @@ void Lv2Instance::deactivate()
 
 void Lv2Instance::applyControlPorts() noexcept
 {
-    const auto absorb = absorbControlPorts.exchange (false);
+    const auto afterRestore = restoredSinceRun.exchange (false);
+    if (afterRestore)
+        for (size_t i = 0; i < parameterCatalogue.size(); ++i)
+            if (controlIn[i] != nullptr)
+                if (const auto atRestore = portsAtRestore[i].load(); std::isinf (atRestore))
+                    lastControl[i] = std::numeric_limits<float>::quiet_NaN(); // the port decides
+                else if (atRestore == atRestore)
+                    lastControl[i] = atRestore;
+                else // the port was not connected yet: what it holds now is what it held then
+                    lastControl[i] = *controlIn[i];
 
     for (size_t i = 0; i < parameterCatalogue.size(); ++i)
     {
@@ -241,7 +255,7 @@ void Lv2Instance::applyControlPorts() noexcept
             continue;
 
         lastControl[i] = value;
-        if (! absorb)
+        if (! (afterRestore && parameters[i]->isLocked()))
             parameters[i]->setValue (normalisedFor (parameterCatalogue[i], value));
     }
 }
@@ -333,8 +347,21 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (data, (int) length)))
         return LV2_STATE_ERR_UNKNOWN;
 
+    // HQ belongs to the project: a document that carries it (isHQ) decides it like every
+    // other value; one without it (saved by a host before it ever prepared the plug-in)
+    // leaves it to the port. Inside an attribute value a quote is always escaped, so the
+    // attribute's name followed by =" is found only as the attribute itself.
+    const auto decidesHq = block.toString().contains (" isHQ=\"");
+    for (size_t i = 0; i < parameterCatalogue.size(); ++i)
+    {
+        if (i == hqIndex && ! decidesHq)
+            portsAtRestore[i].store (std::numeric_limits<float>::infinity());
+        else
+            portsAtRestore[i].store (controlIn[i] != nullptr ? *controlIn[i] : std::numeric_limits<float>::quiet_NaN());
+    }
+
     processor->setStateInformation (block.getData(), (int) block.getSize());
-    absorbControlPorts.store (true);
+    restoredSinceRun.store (true);
     return LV2_STATE_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/HollowtideAudioProcessor.h"
+#include "shell/KP_NewFloatParameter.h"
 #include "shell/lv2/Lv2MessageLoop.h"
 #include "shell/lv2/Lv2Ports.h"
 
@@ -86,11 +87,12 @@ private:
     PluginMessageThread messageThread;
 
     std::unique_ptr<HollowtideAudioProcessor> processor;
-    std::array<juce::AudioProcessorParameter*, parameterCatalogue.size()> parameters {};
+    std::array<KP_NewFloatParameter*, parameterCatalogue.size()> parameters {};
 
     const LV2_URID_Map* map = nullptr;
     LV2_URID stateKey = 0, atomString = 0;
     double sampleRate;
+    const size_t hqIndex;
     int maximumBlock = defaultMaximumBlock;
 
     const float* audioIn[2] {};
@@ -102,12 +104,15 @@ private:
     std::array<const float*, parameterCatalogue.size()> controlIn {};
 
     /** The value each control port had when run() last looked; NaN before the first look,
-        so the host's values all apply once. */
+        so the host's values all apply once. Audio thread (and activate). */
     std::array<float, parameterCatalogue.size()> lastControl {};
-    /** Set by a state restore: the next run() takes the ports' values as they are without
-        applying them, because the restored state already holds the sound (with the
-        parameters the user locked against presets left alone). */
-    std::atomic<bool> absorbControlPorts { false };
+    /** What a state restore found on the control ports. A port the host changes after the
+        restore (a preset's port values, a value the host kept) applies at the next run();
+        a port the host leaves alone keeps the restored value, so a project saved without
+        port values (by an earlier version) opens with the sound it had. Parameters the user
+        locked against presets keep their values through the restore's port values too. */
+    std::array<std::atomic<float>, parameterCatalogue.size()> portsAtRestore {};
+    std::atomic<bool> restoredSinceRun { false };
 
     TransportPlayHead playHead;
     juce::AudioBuffer<float> audio;
