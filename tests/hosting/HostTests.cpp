@@ -667,6 +667,58 @@ TEST_P (HostedPlugin, ProjectKeepsHqAndItsLatencyWithTheFactoryBankInstalled)
     }
 }
 
+/** A project saved with the version before this one, whose LV2 plug-in kept its values in
+    its state alone (it had no control ports for them): the state as JUCE's LV2 host saved
+    it then. Every value, HQ and the editor's size come back, and the ports the project knew
+    nothing of (the host gives them their defaults) change none of them. */
+TEST_P (HostedPlugin, AProjectSavedByTheEarlierLv2OpensAsItWas)
+{
+    if (GetParam() != Format::lv2)
+        GTEST_SKIP() << "an LV2 project";
+
+    const auto project = juce::File (HOLLOWTIDE_HOSTING_FIXTURES).getChildFile ("earlier-lv2-state.ttl").loadFileAsString();
+    ASSERT_TRUE (project.contains ("StateString"));
+
+    for (const auto restoreFirst : { true, false })
+    {
+        SCOPED_TRACE (restoreFirst ? "restored before preparing" : "restored while running");
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        if (restoreFirst)
+            instance->setStateInformation (project.toRawUTF8(), (int) project.getNumBytesAsUTF8());
+        prepare (*instance);
+        settle (*instance);
+        if (! restoreFirst)
+            instance->setStateInformation (project.toRawUTF8(), (int) project.getNumBytesAsUTF8());
+        for (int i = 0; i < 3; ++i)
+            settle (*instance);
+
+        // The document the fixture holds: HQ, Boost, Stereo Mode and Delay Extension on.
+        // JUCE's LV2 host prepares by making a new instance from the old one's saved state,
+        // and a state saved before the first preparation leaves HQ and the editor's size
+        // out (the rule for hosts that save before they prepare), so in this host a restore
+        // before preparing keeps the sixteen values but not HQ and the size; DAWs restore
+        // into the instance they run (as the second round does).
+        const float expected[] = { 1, 1, 1, 0, 0.62f, 0.47f, 0.31f, 0.22f, 0, 1, 0.35f, 0.18f, 1, 0.4375f, 0.5625f, 0.8f };
+        const auto values = valuesOf (*instance);
+        for (int i = restoreFirst ? 1 : 0; i < 16; ++i)
+            EXPECT_NEAR (values[(size_t) i], expected[i], 1.0e-6f) << parameterNames[i];
+        if (restoreFirst)
+            continue;
+        EXPECT_GT (instance->getLatencySamples(), 0) << "HQ on reports the oversampler's latency";
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto turtle = saved.toString();
+        const auto open = turtle.indexOfChar (turtle.indexOf ("StateString>"), '"');
+        juce::MemoryBlock block;
+        ASSERT_TRUE (block.fromBase64Encoding (turtle.substring (open + 1, turtle.indexOfChar (open + 1, '"'))));
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+        EXPECT_TRUE (text.contains ("newCurrentWidth=\"910\"") && text.contains ("newCurrentHeight=\"780\"")) << text;
+        EXPECT_TRUE (text.contains ("presetName=\"Night Drive\"")) << text;
+    }
+}
+
 /** A DAW's pattern, over and over: load the plug-in, restore a project's state, run the
     audio with block sizes that change from call to call up to the announced maximum, save
     the project from another thread while the audio runs, unload. Heap or thread faults in
@@ -949,3 +1001,54 @@ TEST_P (HostedEditor, OpensAndClosesInAHostWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
+/** The host's own controls show what the plug-in holds: a state restored behind the host's
+    back (a project, a preset from the plug-in's own bar) reaches them while the editor is
+    open, through the editor's side of the format (the LV2 UI writes the ports). */
+TEST_P (HostedEditor, TheHostsControlsFollowThePlugInWhileTheEditorIsOpen)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (tools/test.sh starts Xvfb)";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+    settle (*instance);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    const juce::String document = "<Hollowtide_Preset presetName=\"Behind The Host\" Power=\"1\" Boost=\"1\" Feedback=\"0.47\" "
+                                  "Delay=\"0.31\" InputGain=\"0.4375\" Mix=\"0.8\" EchoMode=\"1\"/>";
+    const auto wrapped = hostStateAround (*instance, pluginBlock (document));
+    instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+    const std::map<int, float> expected { { 2, 1.0f }, { 3, 1.0f }, { 5, 0.47f }, { 6, 0.31f }, { 13, 0.4375f }, { 15, 0.8f }, { 4, 0.5f } };
+    auto follows = [&]
+    {
+        for (const auto& [index, value] : expected)
+            if (std::abs (parameter (*instance, index).getValue() - value) > 1.0e-5f)
+                return false;
+        return true;
+    };
+    for (int tries = 0; tries < 40 && ! follows(); ++tries)
+    {
+        settle (*instance);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+    for (const auto& [index, value] : expected)
+        EXPECT_NEAR (parameter (*instance, index).getValue(), value, 1.0e-5f) << parameterNames[index];
+
+    // And what the host sets then still reaches the plug-in.
+    parameter (*instance, 5).setValueNotifyingHost (0.25f);
+    settle (*instance);
+    EXPECT_NEAR (valuesOf (*instance)[5], 0.25f, 1.0e-6f);
+
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    editor = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace orvalis::lv2
 {
@@ -351,7 +352,8 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
     // other value; one without it (saved by a host before it ever prepared the plug-in)
     // leaves it to the port. Inside an attribute value a quote is always escaped, so the
     // attribute's name followed by =" is found only as the attribute itself.
-    const auto decidesHq = block.toString().contains (" isHQ=\"");
+    const auto decidesHq = std::string_view (static_cast<const char*> (block.getData()), block.getSize()).find (" isHQ=\"")
+                           != std::string_view::npos;
     for (size_t i = 0; i < parameterCatalogue.size(); ++i)
     {
         if (i == hqIndex && ! decidesHq)
