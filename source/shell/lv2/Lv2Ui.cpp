@@ -57,6 +57,12 @@ public:
             processor.editorBeingDeleted (editor.get());
             editor.reset();
         }
+
+        // The window goes while the host's thread still handles the messages: once the
+        // members are gone the plug-in's own message thread takes over, and must find no
+        // window of ours (nor its repaints) left.
+        removeFromDesktop();
+        messages.dispatchPending();
     }
 
     bool hasEditor() const noexcept { return editor != nullptr; }
