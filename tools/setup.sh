@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     libjack-jackd2-dev jackd2 lintian
+    lilv-utils jalv sox
     fonts-lato fonts-font-awesome
     python3-numpy python3-pil
 )
