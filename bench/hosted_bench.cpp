@@ -141,8 +141,9 @@ struct Host
 
 void setParameter (juce::AudioPluginInstance& instance, const juce::String& name, float value)
 {
+    // The LV2's Delay port names itself as the knob's position.
     for (auto* p : instance.getParameters())
-        if (p->getName (128) == name)
+        if (p->getName (128) == name || p->getName (128) == name + " (knob position)")
         {
             p->setValueNotifyingHost (value);
             return;
