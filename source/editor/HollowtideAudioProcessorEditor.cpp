@@ -3,6 +3,9 @@
 #include "editor/PanelAssets.h"
 #include "shell/HollowtideAudioProcessor.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace orvalis
 {
 
@@ -44,19 +47,66 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
     corner->setAlpha (0.0f);
     corner->setAlwaysOnTop (true);
 
-    // The remembered size is applied as it is; only a later user resize snaps it into
-    // the limits below.
+    // A remembered size outside the limits is applied as it is; only a later user resize
+    // snaps it into them. One inside the limits opens at the panel's proportions (a project
+    // may hold a size a host once forced on the window).
     const auto& settings = processor.getSettings();
-    if (settings.guiSizeSaved)
-        setSize (settings.savedWidth, settings.savedHeight);
-    else
-        setSize (processor.getEditorSize().width, processor.getEditorSize().height);
+    const auto remembered = settings.guiSizeSaved ? juce::Point<int> (settings.savedWidth, settings.savedHeight)
+                                                  : juce::Point<int> (processor.getEditorSize().width,
+                                                                      processor.getEditorSize().height);
+    const auto insideTheLimits = remembered.x >= minWidth && remembered.x <= maxWidth
+                                 && remembered.y >= minHeight && remembered.y <= maxHeight;
+    const auto opening = insideTheLimits && ! fitsThePanel (remembered.x, remembered.y)
+                             ? sizeForHost (remembered.x, remembered.y)
+                             : remembered;
+    setSize (opening.x, opening.y);
 
     constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     constrainer.setFixedAspectRatio ((double) ((float) defaultWidth / (float) defaultHeight));
     setConstrainer (&constrainer);
 
+    followingHostSizes = true;
     startTimer (50);
+}
+
+bool HollowtideAudioProcessorEditor::fitsThePanel (int width, int height)
+{
+    // The panel is 7:6: at width w it is 6w/7 high.
+    return width >= minWidth && width <= maxWidth && std::abs (7 * height - 6 * width) < 7;
+}
+
+juce::Point<int> HollowtideAudioProcessorEditor::sizeForHost (int width, int height)
+{
+    // The rule the VST3 wrapper applies with the editor's constrainer when a host asks
+    // (IPlugView::checkSizeConstraint), in the same single-precision steps, so that an
+    // answer given there is kept here and the other way round.
+    const auto aspect = (float) defaultWidth / (float) defaultHeight;
+    const auto minW = (float) minWidth, maxW = (float) maxWidth;
+    const auto minH = (float) minHeight, maxH = (float) maxHeight;
+
+    auto w = juce::jlimit (minW, maxW, (float) width);
+    auto h = juce::jlimit (minH, maxH, (float) height);
+
+    if (w / h > aspect)
+    {
+        w = h * aspect;
+        if (w > maxW || w < minW)
+        {
+            w = juce::jlimit (minW, maxW, w);
+            h = w / aspect;
+        }
+    }
+    else
+    {
+        h = w / aspect;
+        if (h > maxH || h < minH)
+        {
+            h = juce::jlimit (minH, maxH, h);
+            w = h * aspect;
+        }
+    }
+
+    return { (int) std::ceil (w), (int) std::ceil (h) };
 }
 
 HollowtideAudioProcessorEditor::~HollowtideAudioProcessorEditor()
@@ -84,6 +134,34 @@ void HollowtideAudioProcessorEditor::resized()
     corner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 
     processor.setEditorSize (getWidth(), getHeight());
+
+    if (! followingHostSizes)
+        return;
+
+    // A size the host gave without asking. Put right later, outside the host's own resize
+    // call, so that the plug-in's window reports the new size to the host.
+    const juce::Point<int> size (getWidth(), getHeight());
+    if (fitsThePanel (size.x, size.y))
+    {
+        if (size != correctedToSize)
+            correctedHostSize = correctedToSize = {};
+    }
+    else if (size != correctedHostSize)
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void HollowtideAudioProcessorEditor::handleAsyncUpdate()
+{
+    const juce::Point<int> size (getWidth(), getHeight());
+    if (fitsThePanel (size.x, size.y))
+        return;
+
+    const auto wanted = sizeForHost (size.x, size.y);
+    correctedHostSize = size;
+    correctedToSize = wanted;
+    setSize (wanted.x, wanted.y);
 }
 
 void HollowtideAudioProcessorEditor::refreshFromProcessor()

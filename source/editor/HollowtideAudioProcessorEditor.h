@@ -32,9 +32,15 @@ private:
 
 /** The plug-in window: the panel scaled as one picture to the window size, a corner
     resizer that keeps 7:6 between 466 x 400 and 1050 x 900, and a 50 ms timer that
-    copies the parameters into the controls. Message thread only. */
+    copies the parameters into the controls. Message thread only.
+
+    A host may give the window any size without asking first (some resize the plug-in's
+    window to their own frame). The editor then takes the nearest size at its proportions,
+    a moment later, and so tells the host the size it really covers: the host's window and
+    the pedal always agree, with no band left over. */
 class HollowtideAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                             private juce::Timer
+                                             private juce::Timer,
+                                             private juce::AsyncUpdater
 {
 public:
     explicit HollowtideAudioProcessorEditor (HollowtideAudioProcessor&);
@@ -55,8 +61,23 @@ public:
     static constexpr int minWidth = 466, minHeight = 400;
     static constexpr int maxWidth = 1050, maxHeight = 900;
 
+    /** Whether a size shows the whole panel with no band: the width inside the limits and
+        the height within a pixel of the panel's height at that width. */
+    static bool fitsThePanel (int width, int height);
+    /** The size the editor takes when a host offers width x height: inside the limits, at
+        the panel's proportions. The same answer the VST3 view gives a host that asks first. */
+    static juce::Point<int> sizeForHost (int width, int height);
+
 private:
     void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    /** False while the constructor applies the remembered size. */
+    bool followingHostSizes = false;
+    /** The last size a host gave that the editor put right, and the size it took instead.
+        The host's size given again right after stays: a host that cannot take the editor's
+        size gets no endless back and forth. */
+    juce::Point<int> correctedHostSize, correctedToSize;
 
     HollowtideAudioProcessor& processor;
     std::unique_ptr<orvalis::KP_Plugin_Window> window;

@@ -125,7 +125,18 @@ bool HollowtideAudioProcessor::hasEditor() const { return true; }
 int HollowtideAudioProcessor::getNumPrograms() { return 1; }
 int HollowtideAudioProcessor::getCurrentProgram() { return 0; }
 void HollowtideAudioProcessor::setCurrentProgram (int) {}
-const juce::String HollowtideAudioProcessor::getProgramName (int) { return {}; }
+
+// One program, so that hosts see no program-change parameter: the sound as it stands,
+// named after its preset. The VST3 wrapper asks for the name each time a host does.
+const juce::String HollowtideAudioProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
+}
+
 void HollowtideAudioProcessor::changeProgramName (int, const juce::String&) {}
 void HollowtideAudioProcessor::releaseResources() {}
 

@@ -95,6 +95,55 @@ TEST_F (EditorTest, ARememberedSizeIsShownAsItIsAndOnlyAUserResizeSnapsIt)
     }
 }
 
+TEST_F (EditorTest, ASizeAHostGivesWithoutAskingIsPutRightToThePanelsProportions)
+{
+    struct Case { int width, height, expectedW, expectedH; };
+    const Case cases[] = {
+        { 800, 716, 800, 686 },    // taller than the panel: a band below it
+        { 933, 700, 817, 700 },    // wider: the panel's bottom cut off
+        { 1300, 1200, 1050, 900 }, // above the limits
+        { 300, 250, 467, 400 },    // below them
+        { 466, 399, 466, 399 },    // within a pixel of the proportions: kept
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        editor->setSize (700, 600);
+        runMessageLoop (20);
+
+        // As a plug-in wrapper passes on a host's size.
+        editor->setSize (c.width, c.height);
+        runMessageLoop (50);
+        EXPECT_EQ (editor->getWidth(), c.expectedW);
+        EXPECT_EQ (editor->getHeight(), c.expectedH);
+        EXPECT_FLOAT_EQ (windowScale (*editor), (float) c.expectedW / 1400.0f);
+        EXPECT_EQ (processor->getEditorSize().width, c.expectedW);
+        EXPECT_EQ (processor->getEditorSize().height, c.expectedH);
+    }
+
+    // A host that gives its size again right after the editor put it right keeps it: no
+    // endless back and forth with a host that cannot take the editor's size.
+    editor->setSize (800, 716);
+    runMessageLoop (50);
+    ASSERT_EQ (editor->getHeight(), 686);
+    editor->setSize (800, 716);
+    runMessageLoop (50);
+    EXPECT_EQ (editor->getHeight(), 716);
+
+    // A size remembered inside the limits but off the proportions (a host once forced it)
+    // opens on them; one outside the limits opens as it is.
+    closeEditor();
+    processor->setEditorSize (700, 630);
+    openEditor();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 700, 600));
+    closeEditor();
+    processor->setEditorSize (1200, 1000);
+    openEditor();
+    runMessageLoop (50);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1200, 1000));
+}
+
 TEST_F (EditorTest, ClosingStoresTheSizeInTheSettingsFileOnlyWhenAskedTo)
 {
     for (bool saveGuiSize : { false, true })

@@ -55,14 +55,35 @@ TEST_F (ProcessorTest, Identity)
     EXPECT_EQ (HollowtideAudioProcessor::getVersionNumber (3), 0);
 }
 
-TEST_F (ProcessorTest, Programs)
+TEST_F (ProcessorTest, TheOneProgramIsNamedAfterThePreset)
 {
     HollowtideAudioProcessor processor;
     processor.setCurrentProgram (5);
     processor.changeProgramName (0, "renamed");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "Default") << "no preset yet: hosts never show an empty entry";
+
+    // The name follows the sound: a loaded preset file, a host restore, a plain rename.
+    processor.loadPresetFile (writeInitPreset ("Mine", 0.3f, "Dark Room.ovp"));
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "Mine init");
+
+    juce::MemoryBlock state;
+    {
+        HollowtideAudioProcessor other;
+        other.setPresetName ("07 Canyon");
+        other.getStateInformation (state);
+    }
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "07 Canyon");
+
+    processor.setPresetName ("Renamed in the bar");
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "Renamed in the bar");
+    processor.setPresetName ({});
+    EXPECT_EQ (processor.getProgramName (0).toStdString(), "Default");
+
+    for (const int outside : { -1, 1, 5 })
+        EXPECT_EQ (processor.getProgramName (outside).toStdString(), "") << outside;
 }
 
 TEST_F (ProcessorTest, BusLayouts)
