@@ -276,7 +276,9 @@ void Lv2Instance::run (uint32_t numSamples) noexcept
     if (timeIn != nullptr && map != nullptr)
         playHead.read (*timeIn);
 
-    processor->setNonRealtime (freeWheelingIn != nullptr && *freeWheelingIn > 0.0f);
+    // Told only when it changes: other threads may read it.
+    if (const auto offline = freeWheelingIn != nullptr && *freeWheelingIn > 0.0f; offline != processor->isNonRealtime())
+        processor->setNonRealtime (offline);
     const auto bypassed = enabledIn != nullptr && *enabledIn <= 0.0f;
 
     // Through a buffer of our own, in pieces of the prepared size: the host may hand the
