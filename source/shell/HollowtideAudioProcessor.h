@@ -88,6 +88,10 @@ public:
     /** Counts the host's restores of a state or preset (an LV2 preset from the host's own
         menu among them), so that an open editor shows the preset they name. Any thread. */
     int getHostRestoreCount() const noexcept { return hostRestoreCount.load(); }
+    /** Whether the host state setStateInformation applied last carried HQ: a document saved
+        before the plug-in was ever prepared leaves it out, and HQ then stays the host's to
+        decide. For the thread that restored, right after the restore. */
+    bool didLastHostRestoreCarryHq() const noexcept { return lastHostRestoreCarriedHq; }
 
     //==========================================================================
     /** Tempo Sync and Delay Extension as their parameters stand: what the Delay
@@ -214,6 +218,7 @@ private:
     bool savingPresetFile = false;
     /** True while setStateInformation applies the host's document. */
     bool restoringHostState = false;
+    bool lastHostRestoreCarriedHq = false;
     juce::uint32 lastStateRestoreTime = 0;
     juce::uint32 constructionTime = 0;
 

@@ -33,6 +33,7 @@ void HollowtideAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     lastStateRestoreTime = juce::Time::getMillisecondCounter();
+    lastHostRestoreCarriedHq = false;
 
     if (data == nullptr || sizeInBytes <= 8)
         return;
@@ -108,7 +109,10 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
     // A host restore names the preset the sound comes from and whether it was changed; a
     // preset the host applies from its own menu is unchanged.
     if (restoringHostState)
+    {
         settings->presetModified = element.getBoolAttribute ("presetModified", false);
+        lastHostRestoreCarriedHq = element.hasAttribute ("isHQ");
+    }
 
     // Only a host restore (which stamped lastStateRestoreTime just before calling this)
     // carries the editor size and HQ; a preset file loaded later leaves them alone.

@@ -5,6 +5,8 @@
 //   usage: hollowtide_lv2_bundle FACTORY_FOLDER LV2_BUNDLE PLUGIN_URI VERSION E-MAIL
 #include "shell/lv2/Lv2Ports.h"
 
+#include "../common/PluginStateBlock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
@@ -22,23 +24,6 @@ juce::String slugOf (const juce::String& name)
     while (slug.contains ("--"))
         slug = slug.replace ("--", "-");
     return slug.trimCharactersAtStart ("-").trimCharactersAtEnd ("-");
-}
-
-/** The plug-in's state block for a document: the same bytes the plug-in itself stores
-    ("VC2!", the text's length, the document on one line, a terminating zero). */
-juce::MemoryBlock stateBlockFor (const juce::XmlElement& document)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt (0);
-        document.writeTo (out, juce::XmlElement::TextFormat().singleLine());
-        out.writeByte (0);
-    }
-    const auto length = (juce::uint32) block.getSize() - 9;
-    block.copyFrom (&length, 4, 4);
-    return block;
 }
 
 juce::String turtleString (const juce::String& text)
@@ -271,7 +256,7 @@ int main (int argc, char** argv)
                 << "\trdfs:label " << turtleString (name) << " ;\n"
                 << "\tlv2:port\n" << portValues.joinIntoString (" ,\n") << " ;\n"
                 << "\tstate:state [\n"
-                << "\t\t<" << uri << lv2::stateKeySuffix << "> " << turtleString (stateBlockFor (*document).toBase64Encoding()) << "\n"
+                << "\t\t<" << uri << lv2::stateKeySuffix << "> " << turtleString (pluginStateBlockFor (*document).toBase64Encoding()) << "\n"
                 << "\t] .\n\n";
 
         manifest << presetUri << "\n"

@@ -8,6 +8,8 @@
 // "JUCEPrivateData"). The private data is left empty, so applying a preset leaves the host's
 // bypass switch as it is. The file's class ID is the one the wrapper gives the component.
 //   usage: hollowtide_vst3_presets FACTORY_FOLDER OUTPUT_FOLDER MANUFACTURER_CODE PLUGIN_CODE
+#include "../common/PluginStateBlock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <pluginterfaces/base/funknown.h>
@@ -18,26 +20,10 @@
 
 namespace
 {
-/** The plug-in's state block for a document, as the plug-in itself writes it. */
-juce::MemoryBlock stateBlockFor (const juce::XmlElement& document)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356); // "VC2!"
-        out.writeInt (0);
-        document.writeTo (out, juce::XmlElement::TextFormat().singleLine());
-        out.writeByte (0);
-    }
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) block.getSize() - 9);
-    block.copyFrom (&length, 4, 4);
-    return block;
-}
-
 /** The component state: the state block and the wrapper's trailer with no private data. */
 juce::MemoryBlock componentStateFor (const juce::XmlElement& document)
 {
-    auto state = stateBlockFor (document);
+    auto state = pluginStateBlockFor (document);
     {
         juce::MemoryOutputStream out (state, true);
         out.writeInt64 (0);

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <string_view>
 
 namespace orvalis::lv2
 {
@@ -225,7 +224,6 @@ void Lv2Instance::activate()
     processor->prepareToPlay (sampleRate, maximumBlock);
     audio.setSize (2, maximumBlock);
     audio.clear();
-    midi.ensureSize (16);
 }
 
 void Lv2Instance::deactivate()
@@ -350,21 +348,16 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (data, (int) length)))
         return LV2_STATE_ERR_UNKNOWN;
 
-    // HQ belongs to the project: a document that carries it (isHQ) decides it like every
-    // other value; one without it (saved by a host before it ever prepared the plug-in)
-    // leaves it to the port. Inside an attribute value a quote is always escaped, so the
-    // attribute's name followed by =" is found only as the attribute itself.
-    const auto decidesHq = std::string_view (static_cast<const char*> (block.getData()), block.getSize()).find (" isHQ=\"")
-                           != std::string_view::npos;
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    // HQ belongs to the project: a state without it leaves it to its port.
     for (size_t i = 0; i < parameterCatalogue.size(); ++i)
     {
-        if (i == hqIndex && ! decidesHq)
+        if (i == hqIndex && ! processor->didLastHostRestoreCarryHq())
             portsAtRestore[i].store (std::numeric_limits<float>::infinity());
         else
             portsAtRestore[i].store (controlIn[i] != nullptr ? *controlIn[i] : std::numeric_limits<float>::quiet_NaN());
     }
-
-    processor->setStateInformation (block.getData(), (int) block.getSize());
     restoredSinceRun.store (true);
     return LV2_STATE_SUCCESS;
 }
