@@ -15,7 +15,10 @@ bash "$root/tools/build.sh"
 
 run_ctest() {
     if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
+        # -noreset: the X server keeps its atoms when its last client leaves. The tests'
+        # processes come and go in parallel, and one that connects while the server resets
+        # could find the window manager atoms it created gone again.
+        xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --parallel "$(nproc)" "$@"
     else
         ctest --output-on-failure --parallel "$(nproc)" "$@"
     fi
