@@ -1,4 +1,4 @@
-#include "TempHome.h"
+#include "RenderToolTest.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,53 +8,6 @@
 
 #include <sys/stat.h>
 
-namespace
-{
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-class RenderToolTest : public ::testing::Test
-{
-protected:
-    TempHome home;
-
-    RunResult run (juce::StringArray args)
-    {
-        args.insert (0, HOLLOWTIDE_RENDER_EXE);
-        juce::ChildProcess process;
-        RunResult result;
-        if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return result;
-        result.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (120000);
-        result.exitCode = (int) process.getExitCode();
-        return result;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file)
-    {
-        juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
-    }
-
-    juce::File writeWav (const juce::String& name, int channels, double rate, int length)
-    {
-        auto file = home.folder().getChildFile (name);
-        juce::AudioBuffer<float> buffer (channels, length);
-        buffer.clear();
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.setSample (ch, 100, 0.5f);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned) channels, 24, {}, 0));
-        writer->writeFromAudioSampleBuffer (buffer, 0, length);
-        return file;
-    }
-};
-} // namespace
 
 TEST_F (RenderToolTest, RendersTheDemoPhrase)
 {

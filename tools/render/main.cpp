@@ -52,6 +52,8 @@ private:
     juce::int64 samplePosition = 0;
 };
 
+constexpr std::int64_t noiseSeed = 0x4f7276616c6973LL;
+
 /** The setting the demo is rendered with when the user gives no preset or parameters:
     a warm, slightly wobbly dotted echo with a few repeats. */
 const ParameterSetting demoSettings[] = {
@@ -321,6 +323,11 @@ int run (const RenderOptions& options)
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
+
+    // The model's noise floor starts from the same seed on every run, so that the same input
+    // and settings always give the same file, whether rendered alone or in a batch.
+    for (int c = 0; c < 2; ++c)
+        processor.getChannel (c).setNoiseSeed (noiseSeed + c);
 
     const auto inputLength = audio.getNumSamples();
     const auto tailLength = (int) (options.tailSeconds * sampleRate);
