@@ -8,11 +8,11 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    libpng-dev libjpeg-dev libgl1-mesa-dev
+    libpng-dev libjpeg-dev libflac-dev libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool
     libjack-jackd2-dev jackd2 lintian
-    lilv-utils jalv sox
+    lilv-utils jalv sox flac
     fonts-lato fonts-font-awesome
     python3-numpy python3-pil
 )

@@ -1,7 +1,9 @@
 // hollowtide_render: runs the plug-in over a WAV file (or a built-in demo phrase) the way
 // a host does, and writes the result as a WAV file.
-#include "DemoPhrase.h"
+#include "Batch.h"
+#include "RenderInput.h"
 #include "RenderOptions.h"
+#include "RenderOutput.h"
 
 #include "shell/DocumentBounds.h"
 #include "shell/HollowtideAudioProcessor.h"
@@ -91,107 +93,65 @@ bool applySetting (HollowtideAudioProcessor& processor, const ParameterSetting& 
     return true;
 }
 
-/** Where the data chunk of a RIFF/RF64 WAV file starts, or -1 when it cannot be found. */
-juce::int64 findDataChunk (const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return -1;
-
-    char id[4];
-    if (in.read (id, 4) != 4 || (std::memcmp (id, "RIFF", 4) != 0 && std::memcmp (id, "RF64", 4) != 0))
-        return -1;
-
-    in.setPosition (12);
-    while (! in.isExhausted())
-    {
-        if (in.read (id, 4) != 4)
-            return -1;
-        const auto size = (juce::uint32) in.readInt();
-        const auto start = in.getPosition();
-        if (std::memcmp (id, "data", 4) == 0)
-            return start;
-        if (! in.setPosition (start + size + (size & 1)))
-            return -1;
-    }
-    return -1;
-}
-
-/** The output must be a new name or a regular file: anything else (a device, a pipe, a
-    link, a folder) is never removed or replaced. */
-bool isNewOrRegularFile (const juce::File& file)
-{
-    struct stat info;
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG (info.st_mode);
-}
-
-/** A stream that writes through to a file stream it does not own, so that the WAV writer
-    can own and delete it while the caller still sees the file stream's write status. */
-class ForwardingStream final : public juce::OutputStream
+/** Lines the plug-in's output up with its input: the samples a block returns belong
+    `latency` samples earlier in the result. A sample is handed to the output once no later
+    block can land on it; until then it waits in a ring that spans far more than any latency
+    the plug-in reports, so the result is the same as if the whole render were held at once. */
+class LatencyAligner
 {
 public:
-    explicit ForwardingStream (juce::FileOutputStream& targetToUse) : target (targetToUse) {}
+    LatencyAligner (int channels, int blockSize) : ring (channels, blockSize + holdBack) { ring.clear(); }
 
-    void flush() override { target.flush(); }
-    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
-    juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+    static constexpr int holdBack = 1 << 16;
+
+    /** Puts count samples of the block at [start, start + count), within [0, limit). Returns
+        the index after the last one placed, or -1 when none fell within. */
+    juce::int64 place (const juce::AudioBuffer<float>& block, int count, juce::int64 start, juce::int64 limit)
+    {
+        const auto first = juce::jmax (start, (juce::int64) 0);
+        const auto end = juce::jmin (start + count, limit);
+        if (end <= first)
+            return -1;
+
+        // Latency never grows by more than the hold-back within a render; if it did, part of
+        // the result would already be gone.
+        jassert (first >= released);
+        const auto capacity = (juce::int64) ring.getNumSamples();
+        for (auto index = juce::jmax (first, released); index < end;)
+        {
+            const auto slot = (int) (index % capacity);
+            const auto n = (int) juce::jmin (end - index, capacity - slot);
+            for (int ch = 0; ch < ring.getNumChannels(); ++ch)
+                ring.copyFrom (ch, slot, block, ch, (int) (index - start), n);
+            index += n;
+        }
+        return end;
+    }
+
+    /** Hands the samples before upTo to the output, and notes their peak. */
+    bool release (juce::int64 upTo, RenderOutput& output)
+    {
+        const auto capacity = (juce::int64) ring.getNumSamples();
+        while (released < upTo)
+        {
+            const auto slot = (int) (released % capacity);
+            const auto n = (int) juce::jmin (upTo - released, capacity - slot);
+            peak = juce::jmax (peak, ring.getMagnitude (slot, n));
+            if (! output.write (ring, slot, n))
+                return false;
+            ring.clear (slot, n);
+            released += n;
+        }
+        return true;
+    }
+
+    float getPeak() const noexcept { return peak; }
 
 private:
-    juce::FileOutputStream& target;
+    juce::AudioBuffer<float> ring;
+    juce::int64 released = 0;
+    float peak = 0.0f;
 };
-
-/** Writes the rendered audio to a temporary file beside the output, and renames it over the
-    output only once it is complete; on any failure the temporary file goes and the output
-    keeps its previous contents. */
-bool writeOutput (const juce::AudioBuffer<float>& rendered, double sampleRate, const juce::File& temporary,
-                  const juce::File& output, juce::String& error)
-{
-    bool complete = false;
-    {
-        juce::FileOutputStream stream (temporary);
-        if (stream.failedToOpen())
-        {
-            error = "cannot write " + temporary.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-            return false;
-        }
-        stream.truncate();
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new ForwardingStream (stream), sampleRate, (unsigned int) rendered.getNumChannels(), 24, {}, 0));
-        if (writer == nullptr)
-        {
-            error = "cannot write WAV at " + juce::String (sampleRate) + " Hz";
-            return false;
-        }
-
-        const bool written = writer->writeFromAudioSampleBuffer (rendered, 0, rendered.getNumSamples());
-        writer.reset(); // completes the header
-        stream.flush();
-        complete = written && stream.getStatus().wasOk();
-
-        if (! complete)
-            error = "writing " + output.getFullPathName() + " failed"
-                  + (stream.getStatus().failed() ? ": " + stream.getStatus().getErrorMessage() : juce::String())
-                  + " (the previous file, if any, is unchanged)";
-    }
-
-    // The new file keeps the permissions of the one it replaces.
-    struct stat previous;
-    if (complete && ::stat (output.getFullPathName().toRawUTF8(), &previous) == 0)
-        ::chmod (temporary.getFullPathName().toRawUTF8(), previous.st_mode & 07777);
-
-    if (complete && ::rename (temporary.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) != 0)
-    {
-        error = "cannot replace " + output.getFullPathName() + ": " + juce::String (std::strerror (errno));
-        complete = false;
-    }
-
-    return complete;
-}
 
 bool sameFile (const juce::File& a, const juce::File& b)
 {
@@ -199,86 +159,76 @@ bool sameFile (const juce::File& a, const juce::File& b)
         || (a.exists() && b.exists() && a.getFileIdentifier() == b.getFileIdentifier() && a.getFileIdentifier() != 0);
 }
 
+/** Where a single render writes: the file named, a file in the folder named, or beside
+    the input. An empty file with no error means standard output. */
+juce::File outputFileFor (const RenderOptions& options, const juce::File& input, juce::String& error)
+{
+    if (options.outputToStdout)
+        return {};
+
+    const auto extension = extensionFor (options.format.value_or (FileType::wav));
+    const auto baseName = input != juce::File() ? input.getFileNameWithoutExtension() : juce::String ("hollowtide-demo");
+
+    if (options.output == juce::File())
+    {
+        if (options.inputFromStdin)
+            error = "with standard input as the input, -o names the output (\"-o -\" for standard output)";
+        else if (input != juce::File())
+            return input.getSiblingFile (baseName + "-hollowtide" + extension);
+        return juce::File::getCurrentWorkingDirectory().getChildFile (baseName + extension);
+    }
+
+    if (options.output.isDirectory())
+        return options.output.getChildFile ((options.inputFromStdin ? juce::String ("stdin") : baseName) + extension);
+
+    if (options.format && *options.format != fileTypeFor (options.output))
+        error = "--format " + extensionFor (*options.format).substring (1) + " does not match the output "
+              + options.output.getFullPathName();
+    return options.output;
+}
+
 int run (const RenderOptions& options)
 {
-    juce::AudioBuffer<float> audio;
-    double sampleRate = options.sampleRate.value_or (48000.0);
-    juce::String sourceName = "built-in demo phrase (strummed guitar)";
+    // Messages go where the audio does not.
+    auto& messages = options.outputToStdout ? std::cerr : std::cout;
 
-    if (options.input != juce::File())
-    {
-        if (! options.input.existsAsFile())
-            return fail ("input file not found: " + options.input.getFullPathName());
-
-        juce::AudioFormatManager formats;
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-
-        if (reader == nullptr)
-            return fail ("cannot read " + options.input.getFullPathName() + " as WAV audio");
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            return fail ("unsupported channel count " + juce::String (reader->numChannels) + " (mono or stereo only)");
-        if (reader->lengthInSamples <= 0 || reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-            return fail ("unsupported length: " + juce::String (reader->lengthInSamples) + " samples");
-        if (reader->sampleRate < 8000.0 || reader->sampleRate > 384000.0)
-            return fail ("unsupported sample rate " + juce::String (reader->sampleRate) + " Hz");
-        if (options.sampleRate && *options.sampleRate != reader->sampleRate)
-            return fail ("the input runs at " + juce::String (reader->sampleRate) + " Hz; --rate "
-                         + juce::String (*options.sampleRate) + " would need resampling, which this tool does not do");
-
-        // A header may declare more audio than the file holds (a cut-off download or copy);
-        // the reader would make up the rest as silence.
-        const auto dataStart = findDataChunk (options.input);
-        const auto frameBytes = (juce::int64) reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
-        if (dataStart >= 0 && frameBytes > 0)
-        {
-            const auto framesPresent = juce::jmax ((juce::int64) 0, options.input.getSize() - dataStart) / frameBytes;
-            if (framesPresent < reader->lengthInSamples)
-                return fail ("the input is cut short: its header declares " + juce::String (reader->lengthInSamples)
-                             + " frames, the file holds " + juce::String (framesPresent) + ": "
-                             + options.input.getFullPathName());
-        }
-
-        sampleRate = reader->sampleRate;
-        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-            return fail ("reading " + options.input.getFullPathName() + " failed");
-
-        sourceName = options.input.getFullPathName();
-    }
+    const auto inputFile = options.inputs.empty() ? juce::File() : options.inputs.front();
+    juce::String error;
+    std::unique_ptr<RenderInput> input;
+    if (options.inputFromStdin)
+        input = openStandardInput (error);
+    else if (inputFile != juce::File())
+        input = openInputFile (inputFile, error);
     else
-    {
-        audio = makeDemoPhrase (sampleRate);
-    }
+        input = makeDemoInput (options.sampleRate.value_or (48000.0));
 
-    auto output = options.output;
-    if (output == juce::File())
-        output = options.input != juce::File()
-                     ? options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-hollowtide.wav")
-                     : juce::File::getCurrentWorkingDirectory().getChildFile ("hollowtide-demo.wav");
+    if (input == nullptr)
+        return fail (error);
 
-    if (options.input != juce::File() && sameFile (options.input, output))
-        return fail ("refusing to overwrite the input file " + options.input.getFullPathName());
-    if (output.isDirectory())
-        return fail ("output is a folder: " + output.getFullPathName());
-    if (! isNewOrRegularFile (output))
-        return fail ("will not replace " + output.getFullPathName() + ": it is not a regular file");
+    const auto channels = input->getNumChannels();
+    const auto sampleRate = input->getSampleRate();
+    const auto inputLength = input->getLength();
 
-    // The result goes to a temporary file in the output's folder first; creating it now
-    // shows that the folder exists and is writable before any time goes into rendering.
-    const auto outputFolder = output.getParentDirectory();
-    if (! outputFolder.isDirectory())
-        return fail ("the output folder does not exist: " + outputFolder.getFullPathName());
+    if (channels < 1 || channels > 2)
+        return fail ("unsupported channel count " + juce::String (channels) + " (mono or stereo only)");
+    if (inputLength.has_value() && *inputLength <= 0)
+        return fail ("unsupported length: " + juce::String (*inputLength) + " samples");
+    if (sampleRate < 8000.0 || sampleRate > 384000.0)
+        return fail ("unsupported sample rate " + juce::String (sampleRate) + " Hz");
+    if (options.sampleRate && *options.sampleRate != sampleRate)
+        return fail ("the input runs at " + juce::String (sampleRate) + " Hz; --rate "
+                     + juce::String (*options.sampleRate) + " would need resampling, which this tool does not do");
 
-    const auto temporary = outputFolder.getNonexistentChildFile ("." + output.getFileName() + ".partial", ".tmp", false);
-    if (! temporary.create().wasOk())
-        return fail ("cannot write in the output folder " + outputFolder.getFullPathName());
+    const auto outputFile = outputFileFor (options, inputFile, error);
+    if (error.isNotEmpty())
+        return fail (error);
+    if (inputFile != juce::File() && sameFile (inputFile, outputFile))
+        return fail ("refusing to overwrite the input file " + inputFile.getFullPathName());
 
-    // Removes the temporary file on every way out that does not rename it into place.
-    const std::unique_ptr<const juce::File, void (*) (const juce::File*)> removeTemporary (
-        &temporary, [] (const juce::File* file) { if (file->existsAsFile()) file->deleteFile(); });
-
-    const auto channels = audio.getNumChannels();
+    auto output = options.outputToStdout ? prepareStandardOutput (options.sampleFormat, error)
+                                         : prepareOutputFile (outputFile, options.sampleFormat, error);
+    if (output == nullptr)
+        return fail (error);
 
     HollowtideAudioProcessor processor;
 
@@ -304,8 +254,8 @@ int run (const RenderOptions& options)
         processor.loadPresetFile (options.preset);
     }
 
-    juce::String error;
-    const bool useDemoSettings = options.input == juce::File() && options.preset == juce::File() && options.settings.empty();
+    const bool useDemoSettings = inputFile == juce::File() && ! options.inputFromStdin
+                              && options.preset == juce::File() && options.settings.empty();
     if (useDemoSettings)
         for (const auto& setting : demoSettings)
             applySetting (processor, setting, error);
@@ -329,67 +279,96 @@ int run (const RenderOptions& options)
     for (int c = 0; c < 2; ++c)
         processor.getChannel (c).setNoiseSeed (noiseSeed + c);
 
-    const auto inputLength = audio.getNumSamples();
     const auto tailLength = (int) (options.tailSeconds * sampleRate);
-    const auto totalLength = (juce::int64) inputLength + tailLength;
-    const bool showProgress = ! options.quiet && totalLength > (juce::int64) (30.0 * sampleRate);
+    auto totalLength = inputLength ? std::optional<juce::int64> (*inputLength + tailLength) : std::nullopt;
+    const bool showProgress = ! options.quiet && (! totalLength || *totalLength > (juce::int64) (30.0 * sampleRate));
+    const bool showPercent = totalLength.has_value();
 
     if (! options.quiet)
     {
-        std::cout << "Hollowtide " << HollowtideAudioProcessor::versionString << " offline render\n"
-                  << "  source:      " << sourceName << "\n"
-                  << "  format:      " << channels << (channels == 1 ? " channel, " : " channels, ")
-                  << sampleRate << " Hz, block " << options.blockSize << ", tempo " << options.tempo << " bpm\n";
+        messages << "Hollowtide " << HollowtideAudioProcessor::versionString << " offline render\n"
+                 << "  source:      " << input->describe() << "\n"
+                 << "  format:      " << channels << (channels == 1 ? " channel, " : " channels, ")
+                 << sampleRate << " Hz, block " << options.blockSize << ", tempo " << options.tempo << " bpm\n";
         if (options.preset != juce::File())
-            std::cout << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.getPresetName() << "\")\n";
+            messages << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.getPresetName() << "\")\n";
         if (useDemoSettings)
-            std::cout << "  setting:     demo echo (Delay 42 %, Feedback 45 %, Modulation 18 %, Blend 45 %, Spread 30 %)\n";
-        std::cout << "  parameters: ";
+            messages << "  setting:     demo echo (Delay 42 %, Feedback 45 %, Modulation 18 %, Blend 45 %, Spread 30 %)\n";
+        messages << "  parameters: ";
         for (auto* parameter : processor.getParameters())
-            std::cout << " " << static_cast<orvalis::KP_NewFloatParameter*> (parameter)->getParameterID()
-                      << "=" << parameter->getText (parameter->getValue(), 64);
-        std::cout << std::endl;
+            messages << " " << static_cast<orvalis::KP_NewFloatParameter*> (parameter)->getParameterID()
+                     << "=" << parameter->getText (parameter->getValue(), 64);
+        messages << std::endl;
     }
 
-    juce::AudioBuffer<float> rendered (channels, (int) totalLength);
-    juce::AudioBuffer<float> block (channels, options.blockSize);
+    if (! output->begin (sampleRate, channels, totalLength, error))
+        return fail (error);
+
+    const auto blockSize = options.blockSize;
+    juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
+    LatencyAligner aligner (channels, blockSize);
+    auto knownInputLength = inputLength;
     int lastProgress = -1;
     int latency = 0;
     juce::int64 written = 0;
+    bool writing = true;
 
     // Runs the input, then silence for the tail, then as many extra samples as the
     // plug-in's latency so that the trimmed output lines up with the input.
-    for (juce::int64 position = 0; written < totalLength; position += options.blockSize)
+    for (juce::int64 position = 0; writing && (! totalLength || written < *totalLength); position += blockSize)
     {
-        const auto count = options.blockSize;
         block.clear();
-        if (position < inputLength)
-            for (int ch = 0; ch < channels; ++ch)
-                block.copyFrom (ch, 0, audio, ch, (int) position, (int) juce::jmin ((juce::int64) count, inputLength - position));
-
-        processor.processBlock (block, midi);
-        playHead.advance (count);
-        latency = processor.getLatencySamples();
-
-        const auto start = position - latency;
-        for (int n = 0; n < count; ++n)
+        if (! knownInputLength || position < *knownInputLength)
         {
-            const auto index = start + n;
-            if (index < 0 || index >= totalLength)
-                continue;
-            for (int ch = 0; ch < channels; ++ch)
-                rendered.setSample (ch, (int) index, block.getSample (ch, n));
-            written = index + 1;
+            const auto frames = input->readNext (block, blockSize, error);
+            if (frames < 0)
+                return fail (error);
+            if (! knownInputLength && frames < blockSize)
+            {
+                // A stream's length is known at its end.
+                knownInputLength = position + frames;
+                totalLength = *knownInputLength + tailLength;
+            }
         }
 
-        if (showProgress)
+        processor.processBlock (block, midi);
+        playHead.advance (blockSize);
+        latency = processor.getLatencySamples();
+
+        const auto limit = totalLength.value_or (std::numeric_limits<juce::int64>::max());
+        const auto placedUpTo = aligner.place (block, blockSize, position - latency, limit);
+        if (placedUpTo >= 0)
+            written = placedUpTo;
+
+        writing = aligner.release (juce::jmin (position + blockSize - LatencyAligner::holdBack, limit), *output);
+
+        if (options.reportProgressForBatch && showPercent)
         {
-            const auto percent = (int) (100 * written / totalLength);
+            const auto percent = (int) (100 * written / *totalLength);
+            if (percent != lastProgress)
+            {
+                std::cout << "progress " << written << " " << *totalLength << std::endl;
+                lastProgress = percent;
+            }
+        }
+        else if (showProgress && showPercent)
+        {
+            const auto percent = (int) (100 * written / *totalLength);
             if (percent / 10 != lastProgress / 10)
             {
-                std::cout << "  progress:    " << percent << " %" << std::endl;
+                messages << "  progress:    " << percent << " %" << std::endl;
                 lastProgress = percent;
+            }
+        }
+        else if (showProgress)
+        {
+            // A stream's length is not known before its end: progress in minutes rendered.
+            const auto minutes = (int) ((double) written / (60.0 * sampleRate));
+            if (minutes > 0 && minutes != lastProgress)
+            {
+                messages << "  progress:    " << minutes << " min" << std::endl;
+                lastProgress = minutes;
             }
         }
     }
@@ -397,18 +376,20 @@ int run (const RenderOptions& options)
     processor.releaseResources();
     processor.setPlayHead (nullptr);
 
-    if (! isNewOrRegularFile (output))
-        return fail ("will not replace " + output.getFullPathName() + ": it is not a regular file");
-    if (! writeOutput (rendered, sampleRate, temporary, output, error))
+    if (knownInputLength.value_or (0) <= 0)
+        return fail ("standard input holds no audio");
+    if (writing)
+        writing = aligner.release (*totalLength, *output);
+    if (! output->finish (error))
         return fail (error);
 
-    const auto peak = rendered.getMagnitude (0, rendered.getNumSamples());
     if (! options.quiet)
-        std::cout << "  length:      " << juce::String ((double) totalLength / sampleRate, 2) << " s ("
-                  << inputLength << " input samples + " << tailLength << " tail)\n"
-                  << "  latency:     " << latency << " samples (compensated)\n"
-                  << "  peak:        " << juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 2) << " dBFS\n"
-                  << "  output:      " << output.getFullPathName() << std::endl;
+        messages << "  length:      " << juce::String ((double) *totalLength / sampleRate, 2) << " s ("
+                 << *knownInputLength << " input samples + " << tailLength << " tail)\n"
+                 << "  latency:     " << latency << " samples (compensated)\n"
+                 << "  peak:        " << juce::String (juce::Decibels::gainToDecibels (aligner.getPeak(), -200.0f), 2) << " dBFS\n"
+                 << "  output:      " << (options.outputToStdout ? juce::String ("standard output (WAV stream)") : outputFile.getFullPathName())
+                 << std::endl;
     return 0;
 }
 } // namespace
@@ -432,6 +413,9 @@ int main (int argc, char* argv[])
         std::cout << renderUsage() << std::endl;
         return 0;
     }
+
+    if (options.inputs.size() > 1)
+        return runBatch (options);
 
     return run (options);
 }

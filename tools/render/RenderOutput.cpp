@@ -1,0 +1,343 @@
+#include "RenderOutput.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hollowtide::render
+{
+
+bool isNewOrRegularFile (const juce::File& file)
+{
+    struct stat info;
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG (info.st_mode);
+}
+
+namespace
+{
+int bitsFor (SampleFormat format)
+{
+    return format == SampleFormat::int16 ? 16 : format == SampleFormat::int24 ? 24 : 32;
+}
+
+/** A stream that writes through to a file stream it does not own, so that a format writer
+    can own and delete it while the caller still sees the file stream's write status. */
+class ForwardingStream final : public juce::OutputStream
+{
+public:
+    explicit ForwardingStream (juce::FileOutputStream& targetToUse) : target (targetToUse) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+private:
+    juce::FileOutputStream& target;
+};
+
+/** Writes to a temporary file beside the output and renames it over the output only once it
+    is complete; on any failure the temporary file goes and the output keeps its contents. */
+class FileOutput final : public RenderOutput
+{
+public:
+    FileOutput (const juce::File& outputToUse, const juce::File& temporaryToUse, SampleFormat formatToUse)
+        : output (outputToUse), temporary (temporaryToUse), format (formatToUse) {}
+
+    ~FileOutput() override
+    {
+        writer.reset();
+        stream.reset();
+        if (temporary.existsAsFile())
+            temporary.deleteFile();
+    }
+
+    bool begin (double sampleRate, int channels, std::optional<juce::int64>, juce::String& error) override
+    {
+        stream = std::make_unique<juce::FileOutputStream> (temporary);
+        if (stream->failedToOpen())
+        {
+            error = "cannot write " + temporary.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+            return false;
+        }
+        stream->truncate();
+
+        std::unique_ptr<juce::AudioFormat> kind;
+        if (fileTypeFor (output) == FileType::flac)
+            kind = std::make_unique<juce::FlacAudioFormat>();
+        else
+            kind = std::make_unique<juce::WavAudioFormat>();
+
+        constexpr int flacDefaultCompression = 5;
+        writer.reset (kind->createWriterFor (new ForwardingStream (*stream), sampleRate, (unsigned int) channels,
+                                             bitsFor (format), {}, flacDefaultCompression));
+        if (writer == nullptr)
+        {
+            error = "cannot write " + kind->getFormatName() + " at " + juce::String (sampleRate) + " Hz";
+            return false;
+        }
+        return true;
+    }
+
+    bool write (const juce::AudioBuffer<float>& source, int startSample, int count) override
+    {
+        written = written && writer->writeFromAudioSampleBuffer (source, startSample, count) && stream->getStatus().wasOk();
+        return written;
+    }
+
+    bool finish (juce::String& error) override
+    {
+        writer.reset(); // completes the header
+        stream->flush();
+        const bool complete = written && stream->getStatus().wasOk();
+        const auto status = stream->getStatus();
+        stream.reset();
+
+        if (! complete)
+        {
+            error = "writing " + output.getFullPathName() + " failed"
+                  + (status.failed() ? ": " + status.getErrorMessage() : juce::String())
+                  + " (the previous file, if any, is unchanged)";
+            return false;
+        }
+
+        if (! isNewOrRegularFile (output))
+        {
+            error = "will not replace " + output.getFullPathName() + ": it is not a regular file";
+            return false;
+        }
+
+        // The new file keeps the permissions of the one it replaces.
+        struct stat previous;
+        if (::stat (output.getFullPathName().toRawUTF8(), &previous) == 0)
+            ::chmod (temporary.getFullPathName().toRawUTF8(), previous.st_mode & 07777);
+
+        if (::rename (temporary.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) != 0)
+        {
+            error = "cannot replace " + output.getFullPathName() + ": " + juce::String (std::strerror (errno));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    juce::File output, temporary;
+    SampleFormat format;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool written = true;
+};
+
+/** Standard output as a stream that only goes forward. */
+class StandardOutputStream final : public juce::OutputStream
+{
+public:
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        while (numBytes > 0)
+        {
+            const auto done = ::write (STDOUT_FILENO, bytes, numBytes);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+            {
+                if (failure.isEmpty())
+                    failure = std::strerror (errno);
+                return false;
+            }
+            bytes += done;
+            numBytes -= (size_t) done;
+            position += done;
+        }
+        return true;
+    }
+
+    juce::String failure;
+
+private:
+    juce::int64 position = 0;
+};
+
+/** A WAV stream whose header goes first, since a pipe cannot be rewound to finish it. With
+    the length known the header is the one a WAV file of ours has (RF64 beyond 4 GB); without
+    it the data size is the value sox writes into pipes for "as long as the stream", which
+    sox and other readers take without complaint. The samples are converted exactly as for
+    a file. */
+class WavStreamWriter final : public juce::AudioFormatWriter
+{
+public:
+    WavStreamWriter (StandardOutputStream* out, double rate, int channels, int bits)
+        : juce::AudioFormatWriter (out, "WAV stream", rate, (unsigned int) channels, (unsigned int) bits)
+    {
+        usesFloatingPointData = bits == 32;
+    }
+
+    static constexpr juce::uint64 unknownDataSize = 0x7ffff000;
+
+    void writeHeader (std::optional<juce::int64> totalFrames)
+    {
+        const auto bytesPerFrame = (juce::uint64) (numChannels * bitsPerSample / 8);
+        auto dataSize = totalFrames ? (juce::uint64) *totalFrames * bytesPerFrame : (juce::uint64) 0;
+        const bool isRF64 = totalFrames && dataSize >= 0x100000000ULL;
+        if (! totalFrames)
+            dataSize = unknownDataSize;
+        auto riffSize = (juce::int64) (96 + dataSize + (dataSize & 1));
+        riffSize += riffSize & 1;
+
+        const auto chunkHeader = [this] (const char* id, int size)
+        {
+            output->write (id, 4);
+            output->writeInt (size);
+        };
+
+        chunkHeader (isRF64 ? "RF64" : "RIFF", isRF64 ? -1 : (int) riffSize);
+        output->write ("WAVE", 4);
+
+        if (isRF64)
+        {
+            chunkHeader ("ds64", 28);
+            output->writeInt64 (riffSize);
+            output->writeInt64 ((juce::int64) dataSize);
+            output->writeRepeatedByte (0, 12);
+            chunkHeader ("fmt ", 40);
+            output->writeShort ((short) (juce::uint16) 0xfffe);
+        }
+        else
+        {
+            // Room for a ds64 chunk, as in our WAV files.
+            chunkHeader ("JUNK", 52);
+            output->writeRepeatedByte (0, 52);
+            chunkHeader ("fmt ", 16);
+            output->writeShort (usesFloatingPointData ? (short) 3 : (short) 1);
+        }
+
+        output->writeShort ((short) numChannels);
+        output->writeInt ((int) sampleRate);
+        output->writeInt ((int) ((double) bytesPerFrame * sampleRate));
+        output->writeShort ((short) bytesPerFrame);
+        output->writeShort ((short) bitsPerSample);
+
+        if (isRF64)
+        {
+            const juce::uint8 subFormatTail[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+            output->writeShort (22);
+            output->writeShort ((short) bitsPerSample);
+            output->writeInt (0);
+            output->writeInt (usesFloatingPointData ? 3 : 1);
+            output->write (subFormatTail, sizeof (subFormatTail));
+        }
+
+        chunkHeader ("data", isRF64 ? -1 : (int) dataSize);
+    }
+
+    bool write (const int** data, int numSamples) override
+    {
+        const auto bytes = numChannels * (size_t) numSamples * bitsPerSample / 8;
+        block.ensureSize (bytes, false);
+
+        switch (bitsPerSample)
+        {
+            case 16: WriteHelper<juce::AudioData::Int16, juce::AudioData::Int32, juce::AudioData::LittleEndian>::write (block.getData(), (int) numChannels, data, numSamples); break;
+            case 24: WriteHelper<juce::AudioData::Int24, juce::AudioData::Int32, juce::AudioData::LittleEndian>::write (block.getData(), (int) numChannels, data, numSamples); break;
+            default: WriteHelper<juce::AudioData::Int32, juce::AudioData::Int32, juce::AudioData::LittleEndian>::write (block.getData(), (int) numChannels, data, numSamples); break;
+        }
+
+        bytesWritten += bytes;
+        return output->write (block.getData(), bytes);
+    }
+
+    bool finishData()
+    {
+        return (bytesWritten & 1) == 0 || output->writeByte (0);
+    }
+
+private:
+    juce::MemoryBlock block;
+    juce::uint64 bytesWritten = 0;
+};
+
+class StandardOutput final : public RenderOutput
+{
+public:
+    explicit StandardOutput (SampleFormat formatToUse) : format (formatToUse) {}
+
+    bool begin (double sampleRate, int channels, std::optional<juce::int64> totalFrames, juce::String&) override
+    {
+        stream = new StandardOutputStream();
+        writer = std::make_unique<WavStreamWriter> (stream, sampleRate, channels, bitsFor (format));
+        writer->writeHeader (totalFrames);
+        return stream->failure.isEmpty();
+    }
+
+    bool write (const juce::AudioBuffer<float>& source, int startSample, int count) override
+    {
+        return writer->writeFromAudioSampleBuffer (source, startSample, count);
+    }
+
+    bool finish (juce::String& error) override
+    {
+        if (writer->finishData() && stream->failure.isEmpty())
+            return true;
+        error = "writing standard output failed: " + stream->failure;
+        return false;
+    }
+
+private:
+    SampleFormat format;
+    StandardOutputStream* stream = nullptr; // owned by the writer
+    std::unique_ptr<WavStreamWriter> writer;
+};
+} // namespace
+
+std::unique_ptr<RenderOutput> prepareOutputFile (const juce::File& output, SampleFormat format, juce::String& error)
+{
+    if (output.isDirectory())
+    {
+        error = "output is a folder: " + output.getFullPathName();
+        return nullptr;
+    }
+    if (! isNewOrRegularFile (output))
+    {
+        error = "will not replace " + output.getFullPathName() + ": it is not a regular file";
+        return nullptr;
+    }
+    if (fileTypeFor (output) == FileType::flac && format == SampleFormat::float32)
+    {
+        error = "FLAC holds 16 or 24-bit samples: --bits 32f is for WAV output";
+        return nullptr;
+    }
+
+    // The result goes to a temporary file in the output's folder first; creating it now
+    // shows that the folder exists and is writable before any time goes into rendering.
+    const auto folder = output.getParentDirectory();
+    if (! folder.isDirectory())
+    {
+        error = "the output folder does not exist: " + folder.getFullPathName();
+        return nullptr;
+    }
+
+    const auto temporary = folder.getNonexistentChildFile ("." + output.getFileName() + ".partial", ".tmp", false);
+    if (! temporary.create().wasOk())
+    {
+        error = "cannot write in the output folder " + folder.getFullPathName();
+        return nullptr;
+    }
+
+    return std::make_unique<FileOutput> (output, temporary, format);
+}
+
+std::unique_ptr<RenderOutput> prepareStandardOutput (SampleFormat format, juce::String&)
+{
+    return std::make_unique<StandardOutput> (format);
+}
+
+} // namespace hollowtide::render
