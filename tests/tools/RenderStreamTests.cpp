@@ -122,6 +122,37 @@ TEST_F (RenderToolTest, StandsInAPipe)
     constexpr size_t headerBytes = 104;
     EXPECT_EQ (std::memcmp (stream.begin() + headerBytes, disk.begin() + headerBytes, disk.getSize() - headerBytes), 0);
 
+    // Over 4 GB the stream is RF64, its sizes in the ds64 chunk. The input is a sparse file
+    // whose header declares 2^29 frames of 8-bit stereo: 4 GiB as 32-bit float.
+    const auto huge = home.folder().getChildFile ("huge.wav");
+    {
+        juce::FileOutputStream out (huge);
+        const juce::int64 frames = 1 << 29;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + frames * 2));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort (2);
+        out.writeInt (48000);
+        out.writeInt (96000);
+        out.writeShort (2);
+        out.writeShort (8);
+        out.write ("data", 4);
+        out.writeInt ((int) (frames * 2));
+        out.flush();
+        ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), 44 + frames * 2), 0);
+    }
+    const auto header = home.folder().getChildFile ("huge-header.bin");
+    runShell (renderer() + " " + huge.getFullPathName().quoted() + " -o - --bits 32f --tail 0 2>/dev/null | head -c 104 > "
+              + header.getFullPathName().quoted());
+    const auto rf64 = bytesOf (header);
+    ASSERT_EQ (rf64.getSize(), headerBytes);
+    EXPECT_EQ (std::memcmp (rf64.begin(), "RF64", 4), 0);
+    EXPECT_EQ (std::memcmp (rf64.begin() + 12, "ds64", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt64 (rf64.begin() + 28), (juce::int64) 1 << 32) << "the data size";
+    EXPECT_EQ (std::memcmp (rf64.begin() + 96, "data", 4), 0);
+
     // What cannot be a stream is refused in one line.
     struct Case { const char* description; juce::String commandLine; const char* message; };
     const Case cases[] = {

@@ -363,8 +363,9 @@ int run (const RenderOptions& options)
         }
         else if (showProgress)
         {
-            // A stream's length is not known before its end: progress in minutes rendered.
-            const auto minutes = (int) ((double) written / (60.0 * sampleRate));
+            // A stream's length is not known before its end: progress in minutes rendered,
+            // every ten.
+            const auto minutes = (int) ((double) written / (600.0 * sampleRate)) * 10;
             if (minutes > 0 && minutes != lastProgress)
             {
                 messages << "  progress:    " << minutes << " min" << std::endl;
