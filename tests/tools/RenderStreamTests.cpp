@@ -216,6 +216,16 @@ TEST_F (RenderToolTest, ReadsAndWritesFlac)
     ASSERT_EQ (run ({ flacInput.getFullPathName(), "-o", fromFlacInput.getFullPathName(), "--tail", "0.5" }).exitCode, 0);
     EXPECT_TRUE (bytesOf (fromFlacInput) == bytesOf (wav));
 
+    // A FLAC file cut off (a broken download) is refused, as a WAV file that is cut short is.
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (flacInput.loadFileAsData (whole));
+    const auto cut = home.folder().getChildFile ("cut.flac");
+    ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize() * 2 / 3));
+    const auto refused = run ({ cut.getFullPathName(), "-o", home.folder().getChildFile ("cut.wav").getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("the input is cut short or damaged")) << refused.output;
+    EXPECT_FALSE (home.folder().getChildFile ("cut.wav").exists());
+
     const auto floatFlac = run ({ input.getFullPathName(), "-o", home.folder().getChildFile ("f.flac").getFullPathName(), "--bits", "32f" });
     EXPECT_NE (floatFlac.exitCode, 0);
     EXPECT_TRUE (floatFlac.output.contains ("FLAC holds 16 or 24-bit samples")) << floatFlac.output;

@@ -2,6 +2,8 @@
 
 #include "DemoPhrase.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +38,36 @@ juce::int64 findDataChunk (const juce::File& file)
             return -1;
     }
     return -1;
+}
+
+/** Whether a FLAC file reaches the last frame its stream information declares: the file
+    reader would make up a missing end as silence. The decoder seeks to the last sample (a
+    binary search through the file, not a decode of it) and decodes that frame. */
+bool flacReachesItsEnd (const juce::File& file, juce::int64 declaredFrames)
+{
+    struct Decoder
+    {
+        FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+        bool damaged = false;
+        ~Decoder() { FLAC__stream_decoder_delete (decoder); }
+    } state;
+
+    if (state.decoder == nullptr || declaredFrames <= 0)
+        return false;
+
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    { return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE; };
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    { static_cast<Decoder*> (data)->damaged = true; };
+
+    if (FLAC__stream_decoder_init_file (state.decoder, file.getFullPathName().toRawUTF8(), write, nullptr, error, &state)
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return false;
+
+    const bool reached = FLAC__stream_decoder_process_until_end_of_metadata (state.decoder)
+                      && FLAC__stream_decoder_seek_absolute (state.decoder, (FLAC__uint64) (declaredFrames - 1));
+    FLAC__stream_decoder_finish (state.decoder);
+    return reached && ! state.damaged;
 }
 
 /** Reads through a format reader, front to back. */
@@ -383,6 +415,13 @@ std::unique_ptr<RenderInput> openInputFile (const juce::File& file, juce::String
                 return nullptr;
             }
         }
+    }
+
+    if (reader->getFormatName() == juce::FlacAudioFormat().getFormatName() && ! flacReachesItsEnd (file, reader->lengthInSamples))
+    {
+        error = "the input is cut short or damaged: its stream information declares " + juce::String (reader->lengthInSamples)
+              + " frames, and its audio does not reach the last of them: " + file.getFullPathName();
+        return nullptr;
     }
 
     return std::make_unique<ReaderInput> (std::move (reader), file.getFullPathName());
