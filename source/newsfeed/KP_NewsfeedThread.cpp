@@ -1,6 +1,6 @@
 #include "newsfeed/KP_NewsfeedThread.h"
 
-#include "shell/DocumentBounds.h"
+#include "shell/documents/DocumentBounds.h"
 
 namespace orvalis
 {

@@ -1,8 +1,8 @@
 #include "presets/FactoryBank.h"
 
 #include "HollowtideFactoryPresets.h"
-#include "shell/DocumentBounds.h"
-#include "shell/XmlFileWriting.h"
+#include "shell/documents/DocumentBounds.h"
+#include "shell/documents/XmlFileWriting.h"
 
 #include <mutex>
 #include <set>

@@ -1,7 +1,7 @@
 #include "settings/KP_PluginSettings.h"
 
-#include "shell/DocumentBounds.h"
-#include "shell/XmlFileWriting.h"
+#include "shell/documents/DocumentBounds.h"
+#include "shell/documents/XmlFileWriting.h"
 
 #include <sys/file.h>
 #include <fcntl.h>

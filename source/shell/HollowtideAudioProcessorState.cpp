@@ -1,8 +1,8 @@
 // The one document format the plug-in saves: host project state and preset files.
 #include "shell/HollowtideAudioProcessor.h"
 
-#include "shell/DocumentBounds.h"
-#include "shell/XmlFileWriting.h"
+#include "shell/documents/DocumentBounds.h"
+#include "shell/documents/XmlFileWriting.h"
 
 #include <cstdlib>
 

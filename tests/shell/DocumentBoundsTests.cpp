@@ -2,7 +2,7 @@
 // where they say, and whatever the XML scan lets through parses to the structure it saw.
 #include "TempHome.h"
 
-#include "shell/DocumentBounds.h"
+#include "shell/documents/DocumentBounds.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 #include <gtest/gtest.h>

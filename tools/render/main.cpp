@@ -5,7 +5,7 @@
 #include "RenderOptions.h"
 #include "RenderOutput.h"
 
-#include "shell/DocumentBounds.h"
+#include "shell/documents/DocumentBounds.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 #include "shell/lv2/Lv2Plugin.h"
 
-#include "shell/DocumentBounds.h"
+#include "shell/documents/DocumentBounds.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>

@@ -1,4 +1,4 @@
-#include "shell/XmlFileWriting.h"
+#include "shell/documents/XmlFileWriting.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/DocumentBounds.h"
+#include "shell/documents/DocumentBounds.h"
 
 #include <cstring>
 
