@@ -1,6 +1,5 @@
 #include "shell/HollowtideAudioProcessor.h"
 
-#include "editor/HollowtideAudioProcessorEditor.h"
 #include "engine/SyncDivisions.h"
 #include "presets/FactoryBank.h"
 #include "shell/ParameterCatalogue.h"
@@ -140,11 +139,6 @@ const juce::String HollowtideAudioProcessor::getProgramName (int index)
 void HollowtideAudioProcessor::changeProgramName (int, const juce::String&) {}
 void HollowtideAudioProcessor::releaseResources() {}
 
-juce::AudioProcessorEditor* HollowtideAudioProcessor::createEditor()
-{
-    return new HollowtideAudioProcessorEditor (*this);
-}
-
 bool HollowtideAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& output = layouts.getMainOutputChannelSet();
@@ -159,10 +153,4 @@ HollowtideAudioProcessor::DelaySwitches HollowtideAudioProcessor::getDelaySwitch
 {
     // The audio path's own thresholds: on above the middle.
     return { syncParameter->getValue() > 0.5f, extensionParameter->getValue() > 0.5f };
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new HollowtideAudioProcessor (HollowtideAudioProcessor::Origin::pluginWrapper);
 }
