@@ -66,7 +66,8 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
     setConstrainer (&constrainer);
 
     followingHostSizes = true;
-    startTimer (50);
+    addMouseListener (&mouseActivity, true);
+    startTimer (refreshIntervalMs);
 }
 
 bool HollowtideAudioProcessorEditor::fitsThePanel (int width, int height)
@@ -112,6 +113,7 @@ juce::Point<int> HollowtideAudioProcessorEditor::sizeForHost (int width, int hei
 HollowtideAudioProcessorEditor::~HollowtideAudioProcessorEditor()
 {
     stopTimer();
+    removeMouseListener (&mouseActivity);
 
     auto& settings = processor.getSettings();
     if (settings.guiSizeSaved)
@@ -166,7 +168,19 @@ void HollowtideAudioProcessorEditor::handleAsyncUpdate()
 
 void HollowtideAudioProcessorEditor::refreshFromProcessor()
 {
-    window->refreshFromProcessor();
+    // Polling costs little, but each tick wakes the process: a still panel is polled less
+    // often.
+    if (window->refreshFromProcessor())
+        wakeUp();
+    else if (++stillRefreshes >= stillRefreshesBeforeResting && getTimerInterval() != restingIntervalMs)
+        startTimer (restingIntervalMs);
+}
+
+void HollowtideAudioProcessorEditor::wakeUp()
+{
+    stillRefreshes = 0;
+    if (getTimerInterval() != refreshIntervalMs)
+        startTimer (refreshIntervalMs);
 }
 
 void HollowtideAudioProcessorEditor::timerCallback()

@@ -31,8 +31,11 @@ private:
 } // namespace orvalis
 
 /** The plug-in window: the panel scaled as one picture to the window size, a corner
-    resizer that keeps 7:6 between 466 x 400 and 1050 x 900, and a 50 ms timer that
-    copies the parameters into the controls. Message thread only.
+    resizer that keeps 7:6 between 466 x 400 and 1050 x 900, and a timer that copies the
+    parameters that moved into the controls: every 50 ms while anything changes or the
+    mouse moves over the window, every 200 ms once all has been still for a second (the
+    first change after a rest shows at most 200 ms late, and then every 50 ms again).
+    Message thread only.
 
     A host may give the window any size without asking first (some resize the plug-in's
     window to their own frame). The editor then takes the nearest size at its proportions,
@@ -49,8 +52,16 @@ public:
     void paint (juce::Graphics&) override {}
     void resized() override;
 
-    /** One refresh of the panel from the processor, as the timer does every 50 ms. */
+    /** One refresh of the panel from the processor, as the timer does; it also sets the
+        timer's pace (see the class). */
     virtual void refreshFromProcessor();
+
+    /** The timer's period now: refreshIntervalMs or restingIntervalMs. */
+    int getRefreshInterval() const noexcept { return getTimerInterval(); }
+
+    static constexpr int refreshIntervalMs = 50, restingIntervalMs = 200;
+    /** Refreshes with nothing changed, and no mouse movement, before the timer rests. */
+    static constexpr int stillRefreshesBeforeResting = 20;
 
     orvalis::KP_Plugin_Window& getWindow() noexcept { return *window; }
     orvalis::KP_ResizableCornerComponent& getCorner() noexcept { return *corner; }
@@ -71,6 +82,24 @@ public:
 private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
+    /** Back to the 50 ms pace, and a second more of it. */
+    void wakeUp();
+
+    /** Wakes the timer on any mouse movement over the window or its controls. */
+    struct MouseActivity final : juce::MouseListener
+    {
+        explicit MouseActivity (HollowtideAudioProcessorEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent&) override { editor.wakeUp(); }
+        void mouseExit (const juce::MouseEvent&) override { editor.wakeUp(); }
+        void mouseMove (const juce::MouseEvent&) override { editor.wakeUp(); }
+        void mouseDown (const juce::MouseEvent&) override { editor.wakeUp(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.wakeUp(); }
+        void mouseUp (const juce::MouseEvent&) override { editor.wakeUp(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wakeUp(); }
+        HollowtideAudioProcessorEditor& editor;
+    };
+    MouseActivity mouseActivity { *this };
+    int stillRefreshes = 0;
 
     /** False while the constructor applies the remembered size. */
     bool followingHostSizes = false;

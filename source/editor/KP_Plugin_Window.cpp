@@ -37,6 +37,7 @@ KP_Plugin_Window::KP_Plugin_Window (HollowtideAudioProcessor& p)
 
     createControls();
     connectParts();
+    bindControls();
     copyParametersToControls();
     setSize (panel::designWidth, panel::designHeight);
 }
@@ -59,10 +60,7 @@ void KP_Plugin_Window::connectParts()
     addChildComponent (aboutOverlay);
     logoMenu.hooks.showAbout = [this] { aboutOverlay.setVisible (true); aboutOverlay.toFront (false); };
 
-    settingsWindow = std::make_unique<KP_SettingsWindow> (processor.getSettings(), *this);
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        settingsWindow->content.restartMessage = KP_SettingsChoices::restartAppMessage;
-    logoMenu.hooks.showSettings = [this] { settingsWindow->showWindow(); };
+    logoMenu.hooks.showSettings = [this] { getSettingsWindow().showWindow(); };
 
     if (processor.newsfeedEnabled)
     {
@@ -72,6 +70,17 @@ void KP_Plugin_Window::connectParts()
         newsBell->helpParent = this;
         addAndMakeVisible (*newsBell);
     }
+}
+
+KP_SettingsWindow& KP_Plugin_Window::getSettingsWindow()
+{
+    if (settingsWindow == nullptr)
+    {
+        settingsWindow = std::make_unique<KP_SettingsWindow> (processor.getSettings(), *this);
+        if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+            settingsWindow->content.restartMessage = KP_SettingsChoices::restartAppMessage;
+    }
+    return *settingsWindow;
 }
 
 //==============================================================================
@@ -340,8 +349,10 @@ void KP_Plugin_Window::markPresetModified()
 }
 
 //==============================================================================
-void KP_Plugin_Window::refreshFromProcessor()
+bool KP_Plugin_Window::refreshFromProcessor()
 {
+    bool changed = false;
+
     // A state or preset the host restored names the preset the bar must show.
     if (const auto restores = processor.getHostRestoreCount(); restores != seenHostRestores)
     {
@@ -354,6 +365,7 @@ void KP_Plugin_Window::refreshFromProcessor()
         presetBar->selectCurrentPreset();
         repaint();
         refreshPresetMenu = false;
+        changed = true;
     }
 
     unlockRequestedParameters (parameterList);
@@ -361,44 +373,93 @@ void KP_Plugin_Window::refreshFromProcessor()
     if (newsBell != nullptr)
         newsBell->updateFromStore (processor.getNewsfeed());
 
-    copyParametersToControls();
+    return copyParametersToControls() || changed;
 }
 
-void KP_Plugin_Window::copyParametersToControls()
+void KP_Plugin_Window::bindControls()
 {
-    pluginVersion->setText (versionText, juce::dontSendNotification);
-
-    presetBar->showOversampling (processor.getParameterByID ("HQ")->getValue() >= 0.5f);
-    powerLedAnimation->setValue (processor.getParameterByID ("POWER")->getValue(), juce::dontSendNotification);
-
-    for (auto* knob : { blendSlider.get(), feedbackSlider.get(), delaySlider.get() })
-        knob->setValue (knob->getParameter().getValue(), juce::dontSendNotification);
-
-    SmallKnob* smallKnobs[] = { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob };
-    for (auto* k : smallKnobs)
-        k->knob->setValue (k->knob->getParameter().getValue(), juce::dontSendNotification);
-
-    auto refreshSwitch = [] (KP_ImageButton& button, juce::AudioProcessorParameter& parameter)
+    // Each parameter is looked up once, here. A tick then compares each control with its
+    // parameter's value and touches it only when they differ: a control the user moved,
+    // or a parameter the host or a preset moved, even there and back between two ticks.
+    auto bind = [this] (juce::AudioProcessorParameter* parameter, std::function<bool (float)> show)
     {
-        const bool on = parameter.getValue() > 0.5f;
-        button.setToggleState (on, juce::dontSendNotification);
-        button.hoverHelp.text = parameter.getText (on ? 1.0f : 0.0f, 1);
+        jassert (parameter != nullptr);
+        bindings.push_back ({ parameter, std::move (show) });
+    };
+
+    auto showOnSlider = [] (juce::Slider& slider, float value)
+    {
+        // what the slider keeps of the value: its range is 0 to 1
+        if (slider.getValue() == juce::jlimit (0.0, 1.0, (double) value))
+            return false;
+        slider.setValue (value, juce::dontSendNotification);
+        return true;
+    };
+
+    bind (processor.getParameterByID ("HQ"), [this] (float v) { return presetBar->showOversampling (v >= 0.5f); });
+
+    auto bindSwitch = [&] (const char* id, KP_ImageButton& button, std::function<bool (float)> alsoShow)
+    {
+        auto* parameter = processor.getParameterByID (id);
+        bind (parameter, [&button, parameter, alsoShow] (float v)
+        {
+            const bool alsoChanged = alsoShow != nullptr && alsoShow (v);
+            const bool on = v > 0.5f;
+            if (button.getToggleState() == on && button.hoverHelp.text.isNotEmpty())
+                return alsoChanged;
+
+            button.setToggleState (on, juce::dontSendNotification);
+            button.hoverHelp.text = parameter->getText (on ? 1.0f : 0.0f, 1);
+            return true;
+        });
     };
     // The footswitch follows its parameter like the slide switches do, so host
-    // automation of Power moves it and its bubble reads the right word.
-    refreshSwitch (*powerSwitch, *processor.getParameterByID ("POWER"));
-    refreshSwitch (*boostSwitch, *processor.getParameterByID ("EBOOST"));
-    refreshSwitch (*modeSwitch, *processor.getParameterByID ("EMODE"));
+    // automation of Power moves it and its bubble reads the right word; the LED with it.
+    bindSwitch ("POWER", *powerSwitch, [this, showOnSlider] (float v) { return showOnSlider (*powerLedAnimation, v); });
+    bindSwitch ("EBOOST", *boostSwitch, nullptr);
+    bindSwitch ("EMODE", *modeSwitch, nullptr);
+
+    for (auto* knob : { blendSlider.get(), feedbackSlider.get(), delaySlider.get() })
+        bind (&knob->getParameter(), [knob, showOnSlider] (float v) { return showOnSlider (*knob, v); });
+
+    for (auto* k : { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob })
+        bind (&k->knob->getParameter(), [k, showOnSlider] (float v) { return showOnSlider (*k->knob, v); });
 
     for (auto* t : { &extensionToggle, &stereoToggle, &syncToggle })
-        t->button->setToggleState (t->parameter->getValue() > 0.5f, juce::dontSendNotification);
+        bind (t->parameter, [t] (float v)
+        {
+            const bool on = v > 0.5f;
+            if (t->button->getToggleState() == on)
+                return false;
+            t->button->setToggleState (on, juce::dontSendNotification);
+            return true;
+        });
+}
 
-    for (auto* k : smallKnobs)
+bool KP_Plugin_Window::copyParametersToControls()
+{
+    bool changed = false;
+
+    for (auto& binding : bindings)
+        changed = binding.show (binding.parameter->getValue()) || changed;
+
+    // A strip caption reads the value while its knob is used (see KP_ColorKnob), its name
+    // otherwise. Only this code writes the captions: what it wrote last is what they show.
+    for (auto* k : { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob })
     {
         auto& parameter = k->knob->getParameter();
-        k->label->setText (k->knob->showValue ? parameter.getText (parameter.getValue(), 2) : k->caption,
-                           juce::dontSendNotification);
+        const auto showValue = k->knob->showValue;
+        const auto value = showValue ? parameter.getValue() : 0.0f;
+        if (showValue == k->labelShowsValue && value == k->labelValue)
+            continue;
+
+        k->labelShowsValue = showValue;
+        k->labelValue = value;
+        k->label->setText (showValue ? parameter.getText (value, 2) : k->caption, juce::dontSendNotification);
+        changed = true;
     }
+
+    return changed;
 }
 
 } // namespace orvalis

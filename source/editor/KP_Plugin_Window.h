@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class HollowtideAudioProcessor;
 
@@ -30,8 +31,10 @@ class KP_NewFloatParameter;
 /** The main panel: every control laid out once on the 1400 x 1200 design surface (see
     PanelLayout.h; the editor scales the whole panel as one picture), listening to its
     controls and writing their changes into the processor's parameters. The editor's
-    timer polls the parameters back through refreshFromProcessor(). The logo menu and
-    the preset bar are parts of their own. Message thread only. */
+    timer polls the parameters back through refreshFromProcessor(), which touches only
+    the controls that do not show their parameter's value: a still panel repaints nothing
+    and its ticks look nothing up and format no text. The logo menu and the preset bar are parts of their
+    own. Message thread only. */
 class KP_Plugin_Window : public juce::Component,
                          public PanelPopupLookAndFeel::MenuArea,
                          public juce::Slider::Listener,
@@ -48,9 +51,11 @@ public:
     void sliderDragEnded (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
 
-    /** One pass of the editor's 50 ms timer: lock requests, then every control from its
-        parameter without notification. */
-    void refreshFromProcessor();
+    /** One pass of the editor's timer: lock requests, the preset a host restored, the
+        news, then each control that does not show its parameter's value (and each strip
+        caption that must switch between name and value), without notification. Nothing
+        else is touched. Returns whether anything changed. */
+    bool refreshFromProcessor();
 
     /** Sets every unlocked, randomisable parameter to a random value. The generator
         advances once per parameter, locked or not, so a lock does not shift the others. */
@@ -68,7 +73,10 @@ public:
     KP_PresetBar& getPresetBar() noexcept { return *presetBar; }
     KP_LogoMenu& getLogoMenu() noexcept { return logoMenu; }
     KP_NewAboutComponent& getAboutOverlay() noexcept { return aboutOverlay; }
-    KP_SettingsWindow& getSettingsWindow() noexcept { return *settingsWindow; }
+    /** The settings window, made when first asked for (the logo menu's "Settings"): a
+        window held hidden would keep a native window, and with it a display timer, busy
+        for nothing while the panel is open. */
+    KP_SettingsWindow& getSettingsWindow();
     /** The news bell; nullptr when the product has no news feed. */
     KP_NewsFeedComponent* getNewsBell() noexcept { return newsBell.get(); }
 
@@ -78,6 +86,9 @@ private:
         std::unique_ptr<KP_ResizableLabel> label;
         std::unique_ptr<KP_ColorKnob> knob;
         juce::String caption;
+        /** What the label shows: the value (and which) or the caption. */
+        bool labelShowsValue = false;
+        float labelValue = 0.0f;
     };
 
     struct SmallToggle
@@ -87,9 +98,20 @@ private:
         KP_NewFloatParameter* parameter = nullptr;
     };
 
+    /** A parameter and the controls that show it: show() makes them show a value,
+        touching those that do not show it yet, and returns whether it touched any. */
+    struct Binding
+    {
+        juce::AudioProcessorParameter* parameter = nullptr;
+        std::function<bool (float)> show;
+    };
+
     void createControls();
     void connectParts();
-    void copyParametersToControls();
+    void bindControls();
+    /** Every control that does not show its parameter's value, and the strip captions
+        that switch between name and value. Returns whether it changed any. */
+    bool copyParametersToControls();
     void setUpFilmStripKnob (FilmStripKnob&, const juce::String& name);
     void setUpSwitch (KP_ImageButton&, const juce::String& name, const juce::Image& off, const juce::Image& on);
     void toggleParameter (juce::AudioProcessorParameter&);
@@ -101,6 +123,7 @@ private:
     bool refreshPresetMenu = false;
     int seenHostRestores = 0;
     juce::Array<KP_FloatParameterBase*> parameterList;
+    std::vector<Binding> bindings;
 
     std::unique_ptr<KP_ScaledImage> pluginBackground;
     KP_LogoMenu logoMenu;

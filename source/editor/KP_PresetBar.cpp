@@ -155,9 +155,12 @@ void KP_PresetBar::setPresetModifiedShown (bool modified)
     presetMenu.setPresetModifiedShown (modified);
 }
 
-void KP_PresetBar::showOversampling (bool on)
+bool KP_PresetBar::showOversampling (bool on)
 {
+    if (hqButton->getToggleState() == on)
+        return false;
     hqButton->setToggleState (on, juce::dontSendNotification);
+    return true;
 }
 
 //==============================================================================

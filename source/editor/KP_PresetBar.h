@@ -38,7 +38,8 @@ public:
     /** Marks the loaded preset as changed (settings flag and "*" after its name). */
     void markPresetModified();
     void setPresetModifiedShown (bool modified);
-    void showOversampling (bool on);
+    /** Lights the HQ button or not; returns whether that changed it. */
+    bool showOversampling (bool on);
 
     /** "Reset Preset" once the user has confirmed: loads the preset's file again. */
     void reloadPreset();

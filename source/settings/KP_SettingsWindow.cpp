@@ -9,13 +9,26 @@ KP_SettingsDocumentWindow::KP_SettingsDocumentWindow()
     setUsingNativeTitleBar (false);
     // A plug-in window must not take the keyboard from the host.
     setWantsKeyboardFocus (false);
-    addToDesktop (getDesktopWindowStyleFlags());
+}
+
+void KP_SettingsDocumentWindow::hide()
+{
     setVisible (false);
+
+    // The native window goes too, a moment later: a hidden one would keep its display
+    // timer running. Not at once, since the click that hides it may still be on its way
+    // through that native window.
+    juce::Component::SafePointer<KP_SettingsDocumentWindow> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr && ! safeThis->isVisible())
+            safeThis->removeFromDesktop();
+    });
 }
 
 void KP_SettingsDocumentWindow::closeButtonPressed()
 {
-    setVisible (false);
+    hide();
 }
 
 KP_SettingsWindow::KP_SettingsWindow (KP_PluginSettings& settings, juce::Component& panelToCentreOn)
@@ -31,6 +44,9 @@ KP_SettingsWindow::~KP_SettingsWindow()
 
 void KP_SettingsWindow::showWindow()
 {
+    // A native window only while shown (see KP_SettingsDocumentWindow::hide()).
+    if (! window.isOnDesktop())
+        window.addToDesktop (window.getDesktopWindowStyleFlags());
     window.setContentNonOwned (&content, true);
     window.centreAroundComponent (&panel, content.getWidth(), content.getHeight() + window.getTitleBarHeight());
     window.setAlwaysOnTop (true);
@@ -40,7 +56,7 @@ void KP_SettingsWindow::showWindow()
 
 void KP_SettingsWindow::hideWindow()
 {
-    window.setVisible (false);
+    window.hide();
 }
 
 } // namespace orvalis
