@@ -14,25 +14,38 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cerrno>
 #include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
-volatile std::sig_atomic_t quitSignalReceived = 0;
+/** A logout or Ctrl-C writes a byte into this pipe; the message loop watches its other
+    end, so the app hears of it at once without polling for it. */
+int quitSignalPipe[2] = { -1, -1 };
 
 extern "C" void onQuitSignal (int)
 {
-    quitSignalReceived = 1;
+    const auto savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write (quitSignalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
-void installQuitSignalHandlers()
+bool installQuitSignalHandlers()
 {
+    if (pipe2 (quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction (SIGTERM, &action, nullptr);
     sigaction (SIGINT, &action, nullptr);
+    return true;
 }
 
 class HollowtideStandaloneApp final : public juce::JUCEApplication,
@@ -68,7 +81,14 @@ public:
         window->addKeyListener (this);
 
         // JUCE's own SIGINT handler quits without saving; ours replaces it.
-        installQuitSignalHandlers();
+        if (installQuitSignalHandlers())
+            juce::LinuxEventLoop::registerFdCallback (quitSignalPipe[0], [this] (int fd)
+            {
+                char bytes[16];
+                while (read (fd, bytes, sizeof (bytes)) > 0) {}
+                systemRequestedQuit();
+            });
+
         lastSavedState = currentState();
         startTimer (pollIntervalMs);
     }
@@ -76,6 +96,8 @@ public:
     void shutdown() override
     {
         stopTimer();
+        if (quitSignalPipe[0] >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (quitSignalPipe[0]);
         if (window != nullptr)
             window->removeKeyListener (this);
         window = nullptr;
@@ -99,8 +121,6 @@ public:
     }
 
 private:
-    static constexpr int pollIntervalMs = 100;
-
     bool keyPressed (const juce::KeyPress& key, Component*) override  // (JUCE's headers define Component as juce::Component here)
     {
         if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
@@ -113,6 +133,8 @@ private:
     /** How long a changed sound waits before it is written: long enough that a knob being
         turned is not saved on every step, short enough that a crash loses little. */
     static constexpr int settleTimeMs = 2000;
+    /** How often the sound is compared with the one saved last. */
+    static constexpr int pollIntervalMs = settleTimeMs / 4;
 
     juce::MemoryBlock currentState() const
     {
@@ -138,27 +160,13 @@ private:
 
     void timerCallback() override
     {
-        if (quitSignalReceived != 0)
-        {
-            quitSignalReceived = 0;
-            systemRequestedQuit();
-            return;
-        }
-
-        elapsedMs += pollIntervalMs;
-
-        if (elapsedMs < settleTimeMs / 4)
-            return;
-
-        elapsedMs = 0;
-
         if (currentState() == lastSavedState)
         {
             msSinceChangeSeen = 0;
             return;
         }
 
-        msSinceChangeSeen += settleTimeMs / 4;
+        msSinceChangeSeen += pollIntervalMs;
 
         if (msSinceChangeSeen >= settleTimeMs)
             saveNow();
@@ -167,7 +175,6 @@ private:
     juce::ApplicationProperties properties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     juce::MemoryBlock lastSavedState;
-    int elapsedMs = 0;
     int msSinceChangeSeen = 0;
 };
 } // namespace
