@@ -31,11 +31,11 @@ private:
 } // namespace orvalis
 
 /** The plug-in window: the panel scaled as one picture to the window size, a corner
-    resizer that keeps 7:6 between 466 x 400 and 1050 x 900, and a timer that copies the
-    parameters that moved into the controls: every 50 ms while anything changes or the
-    mouse moves over the window, every 200 ms once all has been still for a second (the
-    first change after a rest shows at most 200 ms late, and then every 50 ms again).
-    Message thread only.
+    resizer that keeps 7:6 between 466 x 400 and 1050 x 900, and a timer that puts each
+    parameter's value into a control that does not show it: every 50 ms while anything
+    changes or the mouse moves over the window, every 200 ms once all has been still for a
+    second (the first change after a rest shows at most 200 ms late, and then every 50 ms
+    again). Message thread only.
 
     A host may give the window any size without asking first (some resize the plug-in's
     window to their own frame). The editor then takes the nearest size at its proportions,
