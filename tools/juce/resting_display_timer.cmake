@@ -9,8 +9,8 @@
 # paint and nobody waits for the display, and takes up the display's rate again at the next
 # repaint (an expose from the X server included), which it hands out at its next tick as
 # before. Only the window's source file differs from the installed module: four
-# insertions, each found by the line it follows. A JUCE whose source does not have those
-# lines is used as it is, with a warning.
+# insertions, each after the one statement that a pattern of the names it uses finds. A
+# JUCE whose source does not have those statements is used as it is, with a warning.
 #
 # Included from the top CMakeLists.txt after find_package(JUCE).
 
@@ -24,8 +24,9 @@ function(hollowtide_rest_juce_display_timer)
     set(window_source "native/juce_linux_Windowing.cpp")
     file(READ "${module}/${window_source}" text)
 
-    # Each insertion: the line it follows, and what follows that line.
-    set(after_1 "            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n        }\n")
+    # Each insertion: a pattern for the statement it follows (by the names it uses), and what
+    # follows that statement.
+    set(after_1 "regionsNeedingRepaint\\.add \\([^\n]*\n[ ]*}\n")
     set(insert_1 [[
 
         bool hasWorkPending() const
@@ -34,19 +35,19 @@ function(hollowtide_rest_juce_display_timer)
                 || XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) > 0;
         }
 ]])
-    set(after_2 "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n")
+    set(after_2 "repainter->repaint \\(area\\.getIntersection[^\n]*\n")
     set(insert_2 [[
 
         // (Hollowtide) Something to paint: the display timer takes up its rate again.
         if (isDisplayTimerResting())
             updateVBlankTimer();
 ]])
-    set(after_3 "            repainter->dispatchDeferredRepaints();\n")
+    set(after_3 "repainter->dispatchDeferredRepaints\\(\\);\n")
     set(insert_3 [[
 
         restDisplayTimerWhileIdle();
 ]])
-    set(after_4 "    LinuxVBlankManager vBlankManager { [this]() { onVBlank(); } };\n")
+    set(after_4 "LinuxVBlankManager vBlankManager[^\n]*\n")
     set(insert_4 [[
 
     // (Hollowtide) While the window has nothing to paint and no one listens for the display,
@@ -71,13 +72,20 @@ function(hollowtide_rest_juce_display_timer)
 ]])
 
     foreach(i 1 2 3 4)
-        string(FIND "${text}" "${after_${i}}" at)
-        if(at EQUAL -1)
+        # Found, and found once only.
+        string(REGEX MATCH "${after_${i}}" found "${text}")
+        set(first -1)
+        set(last -2)
+        if(NOT found STREQUAL "")
+            string(FIND "${text}" "${found}" first)
+            string(FIND "${text}" "${found}" last REVERSE)
+        endif()
+        if(NOT first EQUAL last)
             message(WARNING "JUCE's Linux window source is not the one expected: its display timer keeps "
                             "running while idle (${module}/${window_source})")
             return()
         endif()
-        string(REPLACE "${after_${i}}" "${after_${i}}${insert_${i}}" text "${text}")
+        string(REPLACE "${found}" "${found}${insert_${i}}" text "${text}")
     endforeach()
 
     # The module as installed, but for the window's source, which is written only when it
