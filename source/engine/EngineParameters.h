@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/NormalisedRange.h"
 #include "engine/SyncDivisions.h"
 
 class BbdChannel;
@@ -29,12 +30,6 @@ struct EngineParameters
     bool powerOn() const noexcept;     // POWER above 0.5
     bool syncOn() const noexcept;      // ESYNC above 0.5
 };
-
-/** Clamps a normalised value into [0, 1]; NaN becomes 0. */
-inline float clampNormalised (float v) noexcept
-{
-    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
-}
 
 /** 10^(dB / 20) above -100 dB, else 0. */
 float gainFromDb (float dB) noexcept;

@@ -72,3 +72,10 @@ struct NormalisedRange
     float skew = 1.0f;           // 1: linear
     bool symmetricSkew = false;  // skew out from the middle instead of from the start
 };
+
+/** Clamps a normalised parameter value into [0, 1]; NaN becomes 0 (unlike
+    NormalisedRange::clampTo0to1, which passes a NaN through). */
+inline float clampNormalised (float v) noexcept
+{
+    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+}

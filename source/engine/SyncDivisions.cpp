@@ -1,6 +1,6 @@
 #include "engine/SyncDivisions.h"
 
-#include "engine/EngineParameters.h"
+#include "engine/NormalisedRange.h"
 
 namespace
 {
