@@ -74,23 +74,23 @@ void BbdChannel::restOnSilence() noexcept
 {
     // A silent input stage gives 0; the feedback junction then hears only the feedback
     // glide times the resting feedback signal, and the glide starts at 0 after prepare.
-    inputStage.lowpass.state = 0.0f;
-    const float junction = feedbackSmoother.state * feedbackSignal;
+    inputStage.lowpass.setState (0.0f);
+    const float junction = feedbackSmoother.getState() * feedbackSignal;
     const float shaped = (float) ((double) feedbackStage.clipper.lookup ((float) ((double) junction * feedbackStage.gainOverRail))
                                   * feedbackStage.railHigh);
 
     // The low-passes from the feedback stage to the line: a one-pole low-pass rests with
     // its state at its input level, to within the rounding, which a few samples settle.
-    feedbackStage.lowpass.state = shaped;
-    inputLowpass[0].state = shaped;
-    inputLowpass[1].state = shaped;
+    feedbackStage.lowpass.setState (shaped);
+    inputLowpass[0].setState (shaped);
+    inputLowpass[1].setState (shaped);
     float level = shaped;  // what the line hears
 
     for (int i = 0; i < restSettleLimit; ++i)
     {
-        const float s0 = feedbackStage.lowpass.state, s1 = inputLowpass[0].state, s2 = inputLowpass[1].state;
+        const float s0 = feedbackStage.lowpass.getState(), s1 = inputLowpass[0].getState(), s2 = inputLowpass[1].getState();
         level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
-        if (feedbackStage.lowpass.state == s0 && inputLowpass[0].state == s1 && inputLowpass[1].state == s2)
+        if (feedbackStage.lowpass.getState() == s0 && inputLowpass[0].getState() == s1 && inputLowpass[1].getState() == s2)
             break;
     }
 
@@ -99,24 +99,24 @@ void BbdChannel::restOnSilence() noexcept
     // it closer round away); the difference is what the memory holds at rest. Both lines'
     // high-passes are the same filter at the same rate.
     OnePoleLowpass blocker = lines[0].dcBlocker;
-    blocker.state = level;
+    blocker.setState (level);
 
     for (int i = 0; i < restSettleLimit; ++i)
     {
-        const float before = blocker.state;
+        const float before = blocker.getState();
         blocker.process (level);
-        if (blocker.state == before)
+        if (blocker.getState() == before)
             break;
     }
 
-    lines[0].restOn (level, blocker.state);
-    lines[1].restOn (level, blocker.state);
+    lines[0].restOn (level, blocker.getState());
+    lines[1].restOn (level, blocker.getState());
 
     const float chip = selectedLine().restOutput (true);
     const float wet = (float) ((double) chip * wetPad);
-    outputLowpass[0].state = chip;
-    outputLowpass[1].state = wet;
-    outputLowpass[2].state = wet;
+    outputLowpass[0].setState (chip);
+    outputLowpass[1].setState (wet);
+    outputLowpass[2].setState (wet);
     feedbackSignal = wet;
 
     // The blend glide starts at 0, so the output stage rests on a silent dry side.

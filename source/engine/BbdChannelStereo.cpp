@@ -190,9 +190,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Double2 feedbackRail { left.feedbackStage.railHigh, right.feedbackStage.railHigh };
     const Float2 evenDistortion { lineL.nonlinearity * BbdLine::evenDistortion, lineR.nonlinearity * BbdLine::evenDistortion };
     const Float2 oddDistortion { lineL.nonlinearity * BbdLine::oddDistortion, lineR.nonlinearity * BbdLine::oddDistortion };
-    const Float2 feedbackTarget { left.feedbackSmoother.target, right.feedbackSmoother.target };
-    const Float2 blendTarget { left.blendSmoother.target, right.blendSmoother.target };
-    const Float2 spreadTarget { lineL.spreadSmoother.target, lineR.spreadSmoother.target };
     const Mask2 invert = maskOf (left.invertWet, right.invertWet);
     const Float2 memorySize { (float) lineL.getSize(), (float) lineR.getSize() };
     const Float2 steps { lineL.quantiseSteps, lineR.quantiseSteps };
@@ -204,18 +201,18 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const float lookupScaleR = clipperR.lookupScale();
 
     // States, in registers until the block ends.
-    SmootherLanes feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
-    SmootherLanes blendGlide (left.blendSmoother, right.blendSmoother);
-    SmootherLanes delayGlide (lineL.delaySmoother, lineR.delaySmoother);
-    SmootherLanes spreadGlide (lineL.spreadSmoother, lineR.spreadSmoother);
-    LowpassLanes inputStageLowpass (left.inputStage.lowpass, right.inputStage.lowpass);
-    LowpassLanes feedbackStageLowpass (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
-    LowpassLanes inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
-    LowpassLanes inputLowpass1 (left.inputLowpass[1], right.inputLowpass[1]);
-    LowpassLanes outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
-    LowpassLanes outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
-    LowpassLanes outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
-    LowpassLanes dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
+    BasicOnePoleSmoother<Float2> feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
+    BasicOnePoleSmoother<Float2> blendGlide (left.blendSmoother, right.blendSmoother);
+    BasicOnePoleSmoother<Float2> delayGlide (lineL.delaySmoother, lineR.delaySmoother);
+    BasicOnePoleSmoother<Float2> spreadGlide (lineL.spreadSmoother, lineR.spreadSmoother);
+    BasicOnePoleLowpass<Float2> inputStageLowpass (left.inputStage.lowpass, right.inputStage.lowpass);
+    BasicOnePoleLowpass<Float2> feedbackStageLowpass (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
+    BasicOnePoleLowpass<Float2> inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
+    BasicOnePoleLowpass<Float2> inputLowpass1 (left.inputLowpass[1], right.inputLowpass[1]);
+    BasicOnePoleLowpass<Float2> outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
+    BasicOnePoleLowpass<Float2> outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
+    BasicOnePoleLowpass<Float2> outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
+    BasicOnePoleLowpass<Float2> dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
     SvfLanes antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
                             { lineL.antiAlias[2], lineR.antiAlias[2] }, { lineL.antiAlias[3], lineR.antiAlias[3] } };
     Double2 antiAliasGain { lineL.designedGain, lineR.designedGain };
@@ -328,8 +325,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             left.modulateDelay();
             right.modulateDelay();
             prewarpedGains[n] = Double2 { lineL.designedGain, lineR.designedGain };
-            delays[n] = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
-            spreads[n] = spreadGlide.next (spreadTarget);
+            delays[n] = delayGlide.next (Float2 { lineL.getTargetDelay(), lineR.getTargetDelay() });
+            spreads[n] = spreadGlide.next();
         }
 
         // The chip, in runs that the read side may take ahead of the write side.
@@ -362,7 +359,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 ducked = wet;
                 wet = invert ? -wet : wet;
 
-                const Float2 b = blendGlide.next (blendTarget);
+                const Float2 b = blendGlide.next();
                 const Float2 mixed = (1.0f - b) * buffered[n] + b * wet;
                 clipperInputs[n] = widen (mixed) * outputDrive;
             }
@@ -370,7 +367,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             // Write side: the feedback junction, the filters ahead of the chip, into the memories.
             for (int n = runStart; n < runEnd; ++n)
             {
-                const Float2 fb = feedbackGlide.next (feedbackTarget);
+                const Float2 fb = feedbackGlide.next();
                 const Float2 s = fb * feedbackSignal + buffered[n];
                 feedbackSignal = wets[n];
 
@@ -411,18 +408,18 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         }
     }
 
-    feedbackGlide.store (left.feedbackSmoother, right.feedbackSmoother);
-    blendGlide.store (left.blendSmoother, right.blendSmoother);
-    delayGlide.store (lineL.delaySmoother, lineR.delaySmoother);
-    spreadGlide.store (lineL.spreadSmoother, lineR.spreadSmoother);
-    inputStageLowpass.store (left.inputStage.lowpass, right.inputStage.lowpass);
-    feedbackStageLowpass.store (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
-    inputLowpass0.store (left.inputLowpass[0], right.inputLowpass[0]);
-    inputLowpass1.store (left.inputLowpass[1], right.inputLowpass[1]);
-    outputLowpass0.store (left.outputLowpass[0], right.outputLowpass[0]);
-    outputLowpass1.store (left.outputLowpass[1], right.outputLowpass[1]);
-    outputLowpass2.store (left.outputLowpass[2], right.outputLowpass[2]);
-    dcBlocker.store (lineL.dcBlocker, lineR.dcBlocker);
+    feedbackGlide.storeStates (left.feedbackSmoother, right.feedbackSmoother);
+    blendGlide.storeStates (left.blendSmoother, right.blendSmoother);
+    delayGlide.storeStates (lineL.delaySmoother, lineR.delaySmoother);
+    spreadGlide.storeStates (lineL.spreadSmoother, lineR.spreadSmoother);
+    inputStageLowpass.storeStates (left.inputStage.lowpass, right.inputStage.lowpass);
+    feedbackStageLowpass.storeStates (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
+    inputLowpass0.storeStates (left.inputLowpass[0], right.inputLowpass[0]);
+    inputLowpass1.storeStates (left.inputLowpass[1], right.inputLowpass[1]);
+    outputLowpass0.storeStates (left.outputLowpass[0], right.outputLowpass[0]);
+    outputLowpass1.storeStates (left.outputLowpass[1], right.outputLowpass[1]);
+    outputLowpass2.storeStates (left.outputLowpass[2], right.outputLowpass[2]);
+    dcBlocker.storeStates (lineL.dcBlocker, lineR.dcBlocker);
     for (int i = 0; i < 4; ++i)
         antiAlias[i].store (lineL.antiAlias[i], lineR.antiAlias[i]);
     left.feedbackSignal = feedbackSignal[0];

@@ -87,7 +87,7 @@ public:
         reads as silence. */
     int getFilled() const noexcept { return filled; }
     int getLevels() const noexcept { return levels; }
-    float getCurrentDelay() const noexcept { return delaySmoother.state; }
+    float getCurrentDelay() const noexcept { return delaySmoother.getState(); }
     float getTargetDelay() const noexcept { return delaySmoother.target; }
     float getClockRatio() const noexcept { return clockRatio; }
     double getAntiAliasCutoff() const noexcept { return antiAlias[0].cutoff; }
@@ -113,7 +113,7 @@ public:
             section.lastLow = (double) input;
         }
 
-        dcBlocker.state = blockerState;
+        dcBlocker.setState (blockerState);
         OnePoleLowpass probe = dcBlocker;
         restLevel = input - probe.process (input);
         lastOutput = restOutput (false);
@@ -145,14 +145,14 @@ public:
             antiAlias[i].lastLow = other.antiAlias[i].lastLow;
         }
 
-        dcBlocker.state = other.dcBlocker.state;
+        dcBlocker.setState (other.dcBlocker.getState());
     }
 
     /** Jumps the delay and spread glides to their targets (offline use, tests). */
     void skipGlides() noexcept
     {
-        delaySmoother.state = delaySmoother.target;
-        spreadSmoother.state = spreadSmoother.target;
+        delaySmoother.skipToTarget();
+        spreadSmoother.skipToTarget();
     }
 
     /** The chip's limited dynamic range: the read value plus dither, rounded to
@@ -368,7 +368,7 @@ inline float BbdLine::processSampleHeld (float x) noexcept
         a = (float) section.processLowpass ((double) a);
 
     const float w = a - dcBlocker.process (a);
-    return distort (readQuantiseWrite (delaySmoother.state, spreadSmoother.state, w));
+    return distort (readQuantiseWrite (delaySmoother.getState(), spreadSmoother.getState(), w));
 }
 
 inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept

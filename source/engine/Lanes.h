@@ -26,54 +26,14 @@ __attribute__ ((always_inline)) inline Float4 narrow (Double4 v) noexcept { retu
 inline Double2 widen (Float2 v) noexcept { return __builtin_convertvector (v, Double2); }
 inline Float2 narrow (Double2 v) noexcept { return __builtin_convertvector (v, Float2); }
 
-/** One-pole low-passes of both channels (the channel's OnePoleLowpass, in lanes). */
-struct LowpassLanes
-{
-    Float2 g, G, state;
+// The one-lane forms, so that a stage written once for a lane type runs on one channel
+// (float, double) or on two (Float2, Double2) with the same operations.
+inline double widen (float v) noexcept { return (double) v; }
+inline float narrow (double v) noexcept { return (float) v; }
 
-    template <typename Filter>
-    LowpassLanes (const Filter& left, const Filter& right) noexcept
-        : g { left.g, right.g }, G { left.G, right.G }, state { left.state, right.state } {}
-
-    template <typename Filter>
-    void store (Filter& left, Filter& right) const noexcept
-    {
-        left.state = state[0];
-        right.state = state[1];
-    }
-
-    Float2 process (Float2 x) noexcept
-    {
-        const Float2 y = (x * g + state) * G;
-        state = 2.0f * y - state;
-        return y;
-    }
-};
-
-/** Exponential glides of both channels (OnePoleSmoother, in lanes). The target is given
-    at each step, so it may move during the block. */
-struct SmootherLanes
-{
-    Float2 coef, oneMinusCoef, state;
-
-    template <typename Smoother>
-    SmootherLanes (const Smoother& left, const Smoother& right) noexcept
-        : coef { left.coef, right.coef }, oneMinusCoef { left.oneMinusCoef, right.oneMinusCoef },
-          state { left.state, right.state } {}
-
-    template <typename Smoother>
-    void store (Smoother& left, Smoother& right) const noexcept
-    {
-        left.state = state[0];
-        right.state = state[1];
-    }
-
-    Float2 next (Float2 target) noexcept
-    {
-        state = state * coef + target * oneMinusCoef;
-        return state;
-    }
-};
+/** The left and the right channel's values as the two lanes of one. */
+inline Float2 bothLanes (float left, float right) noexcept { return Float2 { left, right }; }
+inline Double2 bothLanes (double left, double right) noexcept { return Double2 { left, right }; }
 
 /** State-variable low-pass sections of both channels (SvfLowpass::processLowpass, in lanes).
     The coefficients are loaded again whenever a channel's cutoff moved. */

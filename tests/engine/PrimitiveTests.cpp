@@ -69,9 +69,9 @@ TEST (OnePoleLowpass, PassesDcAndIsThreeDecibelsDownAtCutoff)
     EXPECT_NEAR (y, 0.5f, 1e-6f);
 
     // A new cutoff keeps the integrator state (cutoffs can move without clicks).
-    const float state = lp.state;
+    const float state = lp.getState();
     lp.set (48000.0, 3000.0);
-    EXPECT_EQ (lp.state, state);
+    EXPECT_EQ (lp.getState(), state);
 }
 
 TEST (SvfLowpass, CutoffIsLimitedAndRoundedToFloat)
@@ -149,10 +149,12 @@ TEST (OnePoleSmoother, TenMillisecondCoefficientAndGlide)
     OnePoleSmoother s;
     s.target = 1.0f;
     s.configure (0.010000001f, 44100.0);
-    EXPECT_NEAR (s.coef, 0.98585f, 1e-5f);
-    EXPECT_EQ (s.oneMinusCoef, 1.0f - s.coef);
-    EXPECT_EQ (s.state, 0.0f);
+    EXPECT_NEAR (s.getCoefficient(), 0.98585f, 1e-5f);
+    EXPECT_EQ (s.getState(), 0.0f);
     EXPECT_EQ (s.target, 1.0f);  // configure keeps the target
+    // The first step from 0 goes 1 - coefficient of the way.
+    OnePoleSmoother first = s;
+    EXPECT_EQ (first.next(), 1.0f - s.getCoefficient());
 
     // One time constant is T / (2 pi) here: after 10 ms the glide is within e^-2pi.
     float y = 0.0f;
