@@ -126,23 +126,6 @@ bool readsAheadSafely (Float2 behind, int ahead, Float2 memorySize) noexcept
     return behind[0] > needed && behind[1] > needed && behind[0] < roundTheMemory[0] && behind[1] < roundTheMemory[1];
 }
 
-/** Each channel's anti-alias coefficients for the prewarped gain the line's design took
-    at that sample: the coefficients the design made from it. */
-void setAntiAliasLanes (SvfLanes (&sections)[4], Double2 gain) noexcept
-{
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            double a1, a2, a3;
-            SvfLowpass::coefficientsFor (gain[lane], SvfLowpass::butterworthInverseQ[i], a1, a2, a3);
-            sections[i].a1[lane] = a1;
-            sections[i].a2[lane] = a2;
-            sections[i].a3[lane] = a3;
-        }
-    }
-}
-
 /** BbdLine::quantiseWith for both channels: round half up, limit, scale back. */
 Float2 quantiseLanes (Float2 r, Float2 dither, Float2 h, Float2 hMax) noexcept
 {
@@ -213,7 +196,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     BasicOnePoleLowpass<Float2> outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
     BasicOnePoleLowpass<Float2> outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
     BasicOnePoleLowpass<Float2> dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
-    SvfLanes antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
+    BasicSvfLowpass<Double2> antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
                             { lineL.antiAlias[2], lineR.antiAlias[2] }, { lineL.antiAlias[3], lineR.antiAlias[3] } };
     Double2 antiAliasGain { lineL.designedGain, lineR.designedGain };
     Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
@@ -383,14 +366,15 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 if (prewarpedGains[n][0] != antiAliasGain[0] || prewarpedGains[n][1] != antiAliasGain[1])
                 {
                     antiAliasGain = prewarpedGains[n];
-                    setAntiAliasLanes (antiAlias, antiAliasGain);
+                    for (int i = 0; i < 4; ++i)
+                        antiAlias[i].setGain (antiAliasGain, SvfLowpass::butterworthInverseQ[i]);
                 }
 
                 Double2 a = widen (y2);
-                a = widen (narrow (antiAlias[0].process (a)));
-                a = widen (narrow (antiAlias[1].process (a)));
-                a = widen (narrow (antiAlias[2].process (a)));
-                const Float2 aa = narrow (antiAlias[3].process (a));
+                a = widen (narrow (antiAlias[0].processLowpass (a)));
+                a = widen (narrow (antiAlias[1].processLowpass (a)));
+                a = widen (narrow (antiAlias[2].processLowpass (a)));
+                const Float2 aa = narrow (antiAlias[3].processLowpass (a));
                 const Float2 w = aa - dcBlocker.process (aa);
                 lineL.write (w[0]);
                 lineR.write (w[1]);
@@ -421,7 +405,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     outputLowpass2.storeStates (left.outputLowpass[2], right.outputLowpass[2]);
     dcBlocker.storeStates (lineL.dcBlocker, lineR.dcBlocker);
     for (int i = 0; i < 4; ++i)
-        antiAlias[i].store (lineL.antiAlias[i], lineR.antiAlias[i]);
+        antiAlias[i].storeStates (lineL.antiAlias[i], lineR.antiAlias[i]);
     left.feedbackSignal = feedbackSignal[0];
     right.feedbackSignal = feedbackSignal[1];
     lineL.lastOutput = chipOutput[0];

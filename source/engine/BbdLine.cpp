@@ -16,7 +16,7 @@ constexpr float spreadGlideSeconds = 0.1f; // the stereo spread's extra delay mo
 BbdLine::BbdLine()
 {
     for (int i = 0; i < 4; ++i)
-        antiAlias[i].q = SvfLowpass::butterworthQ[i];
+        antiAlias[i].setQ (SvfLowpass::butterworthQ[i]);
 }
 
 void BbdLine::prepare (const BbdChipSpec& row, double rate)

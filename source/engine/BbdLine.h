@@ -90,7 +90,7 @@ public:
     float getCurrentDelay() const noexcept { return delaySmoother.getState(); }
     float getTargetDelay() const noexcept { return delaySmoother.target; }
     float getClockRatio() const noexcept { return clockRatio; }
-    double getAntiAliasCutoff() const noexcept { return antiAlias[0].cutoff; }
+    double getAntiAliasCutoff() const noexcept { return antiAlias[0].getCutoff(); }
     const SvfLowpass& getAntiAliasSection (int i) const noexcept { return antiAlias[i]; }
     float getLastOutput() const noexcept { return lastOutput; }
 
@@ -106,12 +106,7 @@ public:
     void restOn (float input, float blockerState) noexcept
     {
         for (auto& section : antiAlias)
-        {
-            section.ic1eq = 0.0;
-            section.ic2eq = (double) input;
-            section.lastBand = 0.0;
-            section.lastLow = (double) input;
-        }
+            section.setStates ({ 0.0, (double) input, 0.0, (double) input });
 
         dcBlocker.setState (blockerState);
         OnePoleLowpass probe = dcBlocker;
@@ -138,12 +133,7 @@ public:
     void takeInputStatesFrom (const BbdLine& other) noexcept
     {
         for (int i = 0; i < 4; ++i)
-        {
-            antiAlias[i].ic1eq = other.antiAlias[i].ic1eq;
-            antiAlias[i].ic2eq = other.antiAlias[i].ic2eq;
-            antiAlias[i].lastBand = other.antiAlias[i].lastBand;
-            antiAlias[i].lastLow = other.antiAlias[i].lastLow;
-        }
+            antiAlias[i].setStates (other.antiAlias[i].getStates());
 
         dcBlocker.setState (other.dcBlocker.getState());
     }

@@ -86,8 +86,8 @@ TEST (BbdLine, AntiAliasCutoffFollowsTheClock)
 
         for (int i = 1; i < 4; ++i)
         {
-            EXPECT_EQ (line.getAntiAliasSection (i).cutoff, line.getAntiAliasCutoff());
-            EXPECT_EQ (line.getAntiAliasSection (i).q, SvfLowpass::butterworthQ[i]);
+            EXPECT_EQ (line.getAntiAliasSection (i).getCutoff(), line.getAntiAliasCutoff());
+            EXPECT_EQ (line.getAntiAliasSection (i).getQ(), SvfLowpass::butterworthQ[i]);
         }
     }
 }

@@ -92,8 +92,8 @@ TEST (SvfLowpass, CutoffIsLimitedAndRoundedToFloat)
         SvfLowpass s;
         s.prepare (c.rate);
         s.setLowpass (c.requested, 0.7071);
-        EXPECT_EQ (s.cutoff, c.expected) << c.rate << " Hz, requested " << c.requested;
-        EXPECT_EQ (s.mode, 0);
+        EXPECT_EQ (s.getCutoff(), c.expected) << c.rate << " Hz, requested " << c.requested;
+        EXPECT_FALSE (s.isBypassed());
     }
 }
 
@@ -129,10 +129,11 @@ TEST (SvfLowpass, FlushTurnsDecayingStatesIntoExactZeros)
     for (int i = 0; i < 20000; ++i)
         s.process (0.0);
 
-    EXPECT_EQ (s.ic1eq, 0.0);
-    EXPECT_EQ (s.ic2eq, 0.0);
-    EXPECT_EQ (s.lastLow, 0.0);
-    EXPECT_EQ (s.lastBand, 0.0);
+    const auto states = s.getStates();
+    EXPECT_EQ (states.ic1eq, 0.0);
+    EXPECT_EQ (states.ic2eq, 0.0);
+    EXPECT_EQ (states.low, 0.0);
+    EXPECT_EQ (states.band, 0.0);
 }
 
 TEST (SvfLowpass, BypassedSectionPassesInput)
@@ -140,7 +141,7 @@ TEST (SvfLowpass, BypassedSectionPassesInput)
     SvfLowpass s;
     s.prepare (48000.0);
     s.setLowpass (100.0, 0.7);
-    s.mode = -1;
+    s.setBypassed (true);
     EXPECT_EQ (s.process (0.123), 0.123);
 }
 
