@@ -74,23 +74,22 @@ void BbdChannel::restOnSilence() noexcept
 {
     // A silent input stage gives 0; the feedback junction then hears only the feedback
     // glide times the resting feedback signal, and the glide starts at 0 after prepare.
-    inputStage.lowpass.setState (0.0f);
+    inputStage.getLowpass().setState (0.0f);
     const float junction = feedbackSmoother.getState() * feedbackSignal;
-    const float shaped = (float) ((double) feedbackStage.clipper.lookup ((float) ((double) junction * feedbackStage.gainOverRail))
-                                  * feedbackStage.railHigh);
+    const float shaped = feedbackStage.shape (junction);
 
     // The low-passes from the feedback stage to the line: a one-pole low-pass rests with
     // its state at its input level, to within the rounding, which a few samples settle.
-    feedbackStage.lowpass.setState (shaped);
+    feedbackStage.getLowpass().setState (shaped);
     inputLowpass[0].setState (shaped);
     inputLowpass[1].setState (shaped);
     float level = shaped;  // what the line hears
 
     for (int i = 0; i < restSettleLimit; ++i)
     {
-        const float s0 = feedbackStage.lowpass.getState(), s1 = inputLowpass[0].getState(), s2 = inputLowpass[1].getState();
-        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
-        if (feedbackStage.lowpass.getState() == s0 && inputLowpass[0].getState() == s1 && inputLowpass[1].getState() == s2)
+        const float s0 = feedbackStage.getLowpass().getState(), s1 = inputLowpass[0].getState(), s2 = inputLowpass[1].getState();
+        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.getLowpass().process (shaped)));
+        if (feedbackStage.getLowpass().getState() == s0 && inputLowpass[0].getState() == s1 && inputLowpass[1].getState() == s2)
             break;
     }
 

@@ -166,11 +166,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
     // Settings that hold for the block.
     const Float2 inputGain { left.inputGain, right.inputGain };
-    const Double2 inputStageGain { left.inputStage.gain, right.inputStage.gain };
-    const Float2 railHigh { (float) left.inputStage.railHigh, (float) right.inputStage.railHigh };
-    const Float2 railLow { (float) left.inputStage.railLow, (float) right.inputStage.railLow };
-    const Double2 gainOverRail { left.feedbackStage.gainOverRail, right.feedbackStage.gainOverRail };
-    const Double2 feedbackRail { left.feedbackStage.railHigh, right.feedbackStage.railHigh };
     const Float2 evenDistortion { lineL.nonlinearity * BbdLine::evenDistortion, lineR.nonlinearity * BbdLine::evenDistortion };
     const Float2 oddDistortion { lineL.nonlinearity * BbdLine::oddDistortion, lineR.nonlinearity * BbdLine::oddDistortion };
     const Mask2 invert = maskOf (left.invertWet, right.invertWet);
@@ -178,18 +173,22 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     const Float2 steps { lineL.quantiseSteps, lineR.quantiseSteps };
     const Float2 limit { lineL.quantiseLimit, lineR.quantiseLimit };
     Float2 chipOutput { lineL.lastOutput, lineR.lastOutput };
-    const DiodeClipper& clipperL = left.feedbackStage.clipper;
-    const DiodeClipper& clipperR = right.feedbackStage.clipper;
+    const DiodeClipper& clipperL = left.feedbackStage.getClipper();
+    const DiodeClipper& clipperR = right.feedbackStage.getClipper();
     const float lookupScaleL = clipperL.lookupScale();
     const float lookupScaleR = clipperR.lookupScale();
+    const auto diodeCurves = [&] (Float2 u)  // each channel's table
+    {
+        return Float2 { clipperL.lookupScaled (u[0], lookupScaleL), clipperR.lookupScaled (u[1], lookupScaleR) };
+    };
 
     // States, in registers until the block ends.
     BasicOnePoleSmoother<Float2> feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
     BasicOnePoleSmoother<Float2> blendGlide (left.blendSmoother, right.blendSmoother);
     BasicOnePoleSmoother<Float2> delayGlide (lineL.delaySmoother, lineR.delaySmoother);
     BasicOnePoleSmoother<Float2> spreadGlide (lineL.spreadSmoother, lineR.spreadSmoother);
-    BasicOnePoleLowpass<Float2> inputStageLowpass (left.inputStage.lowpass, right.inputStage.lowpass);
-    BasicOnePoleLowpass<Float2> feedbackStageLowpass (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
+    BasicSaturationStage<Float2> inputStage (left.inputStage, right.inputStage);
+    BasicSaturationStage<Float2> feedbackStage (left.feedbackStage, right.feedbackStage);
     BasicOnePoleLowpass<Float2> inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
     BasicOnePoleLowpass<Float2> inputLowpass1 (left.inputLowpass[1], right.inputLowpass[1]);
     BasicOnePoleLowpass<Float2> outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
@@ -245,10 +244,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             const Float2 xIn = Float2 { inL, inR } * inputGain;
             inputs[n] = xIn;
 
-            Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
-            v = v < railHigh ? v : railHigh;
-            v = v < railLow ? railLow : v;
-            buffered[n] = inputStageLowpass.process (v);
+            buffered[n] = inputStage.clipAndFilter (xIn * inputPad);
         }
 
         if (duckBoth)
@@ -354,10 +350,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 const Float2 s = fb * feedbackSignal + buffered[n];
                 feedbackSignal = wets[n];
 
-                // The diode curve's table, per channel.
-                const Float2 u = narrow (widen (s) * gainOverRail);
-                const Float2 t { clipperL.lookupScaled (u[0], lookupScaleL), clipperR.lookupScaled (u[1], lookupScaleR) };
-                Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
+                Float2 y2 = feedbackStage.shapeAndFilter (s, diodeCurves);
                 y2 = inputLowpass0.process (y2);
                 y2 = inputLowpass1.process (y2);
 
@@ -396,8 +389,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     blendGlide.storeStates (left.blendSmoother, right.blendSmoother);
     delayGlide.storeStates (lineL.delaySmoother, lineR.delaySmoother);
     spreadGlide.storeStates (lineL.spreadSmoother, lineR.spreadSmoother);
-    inputStageLowpass.storeStates (left.inputStage.lowpass, right.inputStage.lowpass);
-    feedbackStageLowpass.storeStates (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
+    inputStage.storeStates (left.inputStage, right.inputStage);
+    feedbackStage.storeStates (left.feedbackStage, right.feedbackStage);
     inputLowpass0.storeStates (left.inputLowpass[0], right.inputLowpass[0]);
     inputLowpass1.storeStates (left.inputLowpass[1], right.inputLowpass[1]);
     outputLowpass0.storeStates (left.outputLowpass[0], right.outputLowpass[0]);

@@ -34,3 +34,7 @@ inline float narrow (double v) noexcept { return (float) v; }
 /** The left and the right channel's values as the two lanes of one. */
 inline Float2 bothLanes (float left, float right) noexcept { return Float2 { left, right }; }
 inline Double2 bothLanes (double left, double right) noexcept { return Double2 { left, right }; }
+
+/** The double lanes that a lane type widens to (double for float, Double2 for Float2). */
+template <typename Lane>
+using WideLanes = decltype (widen (Lane {}));

@@ -7,7 +7,6 @@
 void SaturationStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    gain = defaultGain;
 
     clipper.configure (sampleRate, fcMax (sampleRate));
     clipper.setDiode (preBbdDiode);

@@ -229,8 +229,8 @@ TEST (ParameterMapping, GainsBoostDuckingBlend)
     p.time = 1.0f;
     pair.apply (p);
 
-    EXPECT_EQ (pair.left.inputStage.gain, 3.682926893234253);
-    EXPECT_EQ (pair.left.feedbackStage.gain, 2.0);
+    EXPECT_EQ (pair.left.inputStage.getGain(), 3.682926893234253);
+    EXPECT_EQ (pair.left.feedbackStage.getGain(), 2.0);
     EXPECT_TRUE (pair.left.duckingOn);
     EXPECT_EQ (pair.left.ducker.threshold, -30.0f);
     EXPECT_EQ (pair.left.ducker.releaseTime, pair.left.nominalTime);
@@ -243,5 +243,5 @@ TEST (ParameterMapping, GainsBoostDuckingBlend)
     p.boost = 0.5f;
     pair.apply (p);
     EXPECT_FALSE (pair.left.duckingOn);
-    EXPECT_EQ (pair.left.inputStage.gain, 2.0);
+    EXPECT_EQ (pair.left.inputStage.getGain(), 2.0);
 }

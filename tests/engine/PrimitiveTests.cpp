@@ -342,7 +342,7 @@ TEST (SaturationStage, RailsClampTheInputBuffer)
 {
     SaturationStage s;
     s.prepare (48000.0);
-    EXPECT_EQ (s.gain, 2.0);
+    EXPECT_EQ (s.getGain(), 2.0);
 
     float hi = 0.0f, lo = 0.0f;
     for (int i = 0; i < 20000; ++i)

@@ -101,21 +101,22 @@ TEST (RateSwitch, SaturationStageKeepsTheTablesOfTwoRates)
 
     for (const double rate : { 96000.0, 48000.0, 96000.0 })
     {
-        const auto* storage = stage.clipper.table.data();
+        const auto* storage = stage.getClipper().table.data();
         stage.prepare (rate);
-        EXPECT_EQ (stage.clipper.table.data(), storage) << rate << ": the table was reallocated";
+        EXPECT_EQ (stage.getClipper().table.data(), storage) << rate << ": the table was reallocated";
 
         SaturationStage fresh;
         fresh.prepare (rate);
-        EXPECT_EQ (stage.clipper.table, fresh.clipper.table) << rate;
-        EXPECT_EQ (stage.clipper.state, fresh.clipper.state) << rate;
-        EXPECT_EQ (stage.clipper.G, fresh.clipper.G) << rate;
+        EXPECT_EQ (stage.getClipper().table, fresh.getClipper().table) << rate;
+        EXPECT_EQ (stage.getClipper().state, fresh.getClipper().state) << rate;
+        EXPECT_EQ (stage.getClipper().G, fresh.getClipper().G) << rate;
     }
 
     // A third rate replaces the rate used less recently (48 kHz here).
     stage.prepare (44100.0);
-    EXPECT_TRUE (stage.builtTables[0].rate == 96000.0 || stage.builtTables[1].rate == 96000.0);
-    EXPECT_TRUE (stage.builtTables[0].rate == 44100.0 || stage.builtTables[1].rate == 44100.0);
+    EXPECT_TRUE (stage.holdsTableFor (96000.0));
+    EXPECT_TRUE (stage.holdsTableFor (44100.0));
+    EXPECT_FALSE (stage.holdsTableFor (48000.0));
 }
 
 TEST (RateSwitch, ChannelSwitchesAsThePlainModelDoes)
