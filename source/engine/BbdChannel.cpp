@@ -97,7 +97,7 @@ void BbdChannel::restOnSilence() noexcept
     // stops moving, a little away from it at the higher rates (the steps that would bring
     // it closer round away); the difference is what the memory holds at rest. Both lines'
     // high-passes are the same filter at the same rate.
-    OnePoleLowpass blocker = lines[0].dcBlocker;
+    OnePoleLowpass blocker = lines[0].getDcBlocker();
     blocker.setState (level);
 
     for (int i = 0; i < restSettleLimit; ++i)

@@ -126,18 +126,6 @@ bool readsAheadSafely (Float2 behind, int ahead, Float2 memorySize) noexcept
     return behind[0] > needed && behind[1] > needed && behind[0] < roundTheMemory[0] && behind[1] < roundTheMemory[1];
 }
 
-/** BbdLine::quantiseWith for both channels: round half up, limit, scale back. */
-Float2 quantiseLanes (Float2 r, Float2 dither, Float2 h, Float2 hMax) noexcept
-{
-    const Float2 v = (dither + r) * h;
-    const Float2 down { std::floor (v[0]), std::floor (v[1]) };
-    const Float2 up { std::ceil (v[0]), std::ceil (v[1]) };
-    Float2 k = v - down < 0.5f ? down : up;
-    k = hMax < k ? hMax : k;
-    k = k < -hMax ? -hMax : k;
-    return k / h;
-}
-
 /** A lane mask from a per-channel flag. */
 Mask2 maskOf (bool left, bool right) noexcept
 {
@@ -166,13 +154,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
     // Settings that hold for the block.
     const Float2 inputGain { left.inputGain, right.inputGain };
-    const Float2 evenDistortion { lineL.nonlinearity * BbdLine::evenDistortion, lineR.nonlinearity * BbdLine::evenDistortion };
-    const Float2 oddDistortion { lineL.nonlinearity * BbdLine::oddDistortion, lineR.nonlinearity * BbdLine::oddDistortion };
     const Mask2 invert = maskOf (left.invertWet, right.invertWet);
     const Float2 memorySize { (float) lineL.getSize(), (float) lineR.getSize() };
-    const Float2 steps { lineL.quantiseSteps, lineR.quantiseSteps };
-    const Float2 limit { lineL.quantiseLimit, lineR.quantiseLimit };
-    Float2 chipOutput { lineL.lastOutput, lineR.lastOutput };
     const DiodeClipper& clipperL = left.feedbackStage.getClipper();
     const DiodeClipper& clipperR = right.feedbackStage.getClipper();
     const float lookupScaleL = clipperL.lookupScale();
@@ -185,8 +168,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     // States, in registers until the block ends.
     BasicOnePoleSmoother<Float2> feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
     BasicOnePoleSmoother<Float2> blendGlide (left.blendSmoother, right.blendSmoother);
-    BasicOnePoleSmoother<Float2> delayGlide (lineL.delaySmoother, lineR.delaySmoother);
-    BasicOnePoleSmoother<Float2> spreadGlide (lineL.spreadSmoother, lineR.spreadSmoother);
     BasicSaturationStage<Float2> inputStage (left.inputStage, right.inputStage);
     BasicSaturationStage<Float2> feedbackStage (left.feedbackStage, right.feedbackStage);
     BasicOnePoleLowpass<Float2> inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
@@ -194,10 +175,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     BasicOnePoleLowpass<Float2> outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
     BasicOnePoleLowpass<Float2> outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
     BasicOnePoleLowpass<Float2> outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
-    BasicOnePoleLowpass<Float2> dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
-    BasicSvfLowpass<Double2> antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
-                            { lineL.antiAlias[2], lineR.antiAlias[2] }, { lineL.antiAlias[3], lineR.antiAlias[3] } };
-    Double2 antiAliasGain { lineL.designedGain, lineR.designedGain };
+    BasicBbdLine<Float2> lines (lineL, lineR);  // the selected lines' filters, glides and chips
     Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
 
     // The duckers hear the input, not the wet signal, so a stretch's ducking gains are
@@ -303,9 +281,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         {
             left.modulateDelay();
             right.modulateDelay();
-            prewarpedGains[n] = Double2 { lineL.designedGain, lineR.designedGain };
-            delays[n] = delayGlide.next (Float2 { lineL.getTargetDelay(), lineR.getTargetDelay() });
-            spreads[n] = spreadGlide.next();
+            prewarpedGains[n] = Double2 { lineL.getAntiAliasGain(), lineR.getAntiAliasGain() };
+            delays[n] = lines.nextDelay (Float2 { lineL.getTargetDelay(), lineR.getTargetDelay() });
+            spreads[n] = lines.nextSpread();
         }
 
         // The chip, in runs that the read side may take ahead of the write side.
@@ -322,11 +300,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 const Float2 r { lineL.readAt (delays[n][0], spreads[n][0], n - runStart),
                                  lineR.readAt (delays[n][1], spreads[n][1], n - runStart) };
                 const Float2 dither { lineL.nextDither(), lineR.nextDither() };
-                const Float2 y = (1.0f - BbdLine::quantMix) * r + BbdLine::quantMix * quantiseLanes (r, dither, steps, limit);
-                chipOutput = y;
-                const Float2 ySquared = y * y;
-                Float2 z = evenDistortion * ySquared + y;
-                z = z + y * ySquared * oddDistortion;
+                const Float2 z = lines.distort (lines.quantiseAndMix (r, dither));
 
                 Float2 wet = outputLowpass0.process (z);
                 wet = narrow (widen (wet) * wetPad);
@@ -356,19 +330,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
                 // A cutoff that moved with the clock: the coefficients it gave the line then
                 // (they follow from the prewarped gain alone).
-                if (prewarpedGains[n][0] != antiAliasGain[0] || prewarpedGains[n][1] != antiAliasGain[1])
-                {
-                    antiAliasGain = prewarpedGains[n];
-                    for (int i = 0; i < 4; ++i)
-                        antiAlias[i].setGain (antiAliasGain, SvfLowpass::butterworthInverseQ[i]);
-                }
+                lines.followAntiAliasGain (prewarpedGains[n]);
 
-                Double2 a = widen (y2);
-                a = widen (narrow (antiAlias[0].processLowpass (a)));
-                a = widen (narrow (antiAlias[1].processLowpass (a)));
-                a = widen (narrow (antiAlias[2].processLowpass (a)));
-                const Float2 aa = narrow (antiAlias[3].processLowpass (a));
-                const Float2 w = aa - dcBlocker.process (aa);
+                const Float2 w = lines.filterInput (y2);
                 lineL.write (w[0]);
                 lineR.write (w[1]);
             }
@@ -387,8 +351,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
     feedbackGlide.storeStates (left.feedbackSmoother, right.feedbackSmoother);
     blendGlide.storeStates (left.blendSmoother, right.blendSmoother);
-    delayGlide.storeStates (lineL.delaySmoother, lineR.delaySmoother);
-    spreadGlide.storeStates (lineL.spreadSmoother, lineR.spreadSmoother);
     inputStage.storeStates (left.inputStage, right.inputStage);
     feedbackStage.storeStates (left.feedbackStage, right.feedbackStage);
     inputLowpass0.storeStates (left.inputLowpass[0], right.inputLowpass[0]);
@@ -396,13 +358,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     outputLowpass0.storeStates (left.outputLowpass[0], right.outputLowpass[0]);
     outputLowpass1.storeStates (left.outputLowpass[1], right.outputLowpass[1]);
     outputLowpass2.storeStates (left.outputLowpass[2], right.outputLowpass[2]);
-    dcBlocker.storeStates (lineL.dcBlocker, lineR.dcBlocker);
-    for (int i = 0; i < 4; ++i)
-        antiAlias[i].storeStates (lineL.antiAlias[i], lineR.antiAlias[i]);
+    lines.storeStates (lineL, lineR);
     left.feedbackSignal = feedbackSignal[0];
     right.feedbackSignal = feedbackSignal[1];
-    lineL.lastOutput = chipOutput[0];
-    lineR.lastOutput = chipOutput[1];
 
     // The ducked wet signal of the last sample, as the ducker's process would leave it.
     if (numSamples > 0)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/Pick.h"
+
+#include <cmath>
+
 // Two-lane values for running the left and the right channel side by side: lane 0 is the
 // left channel, lane 1 the right. Each arithmetic operation on them is the same IEEE
 // operation on each lane that the one-channel code does, so the samples do not change.
@@ -38,3 +42,12 @@ inline Double2 bothLanes (double left, double right) noexcept { return Double2 {
 /** The double lanes that a lane type widens to (double for float, Double2 for Float2). */
 template <typename Lane>
 using WideLanes = decltype (widen (Lane {}));
+
+/** Lane by lane: floor, ceiling, and a pick of whenTrue where the condition holds. The
+    one-lane pick goes by a bit mask rather than a branch (pickFloat). */
+inline float floorLanes (float v) noexcept { return std::floor (v); }
+inline Float2 floorLanes (Float2 v) noexcept { return Float2 { std::floor (v[0]), std::floor (v[1]) }; }
+inline float ceilLanes (float v) noexcept { return std::ceil (v); }
+inline Float2 ceilLanes (Float2 v) noexcept { return Float2 { std::ceil (v[0]), std::ceil (v[1]) }; }
+inline float pickLanes (bool condition, float whenTrue, float whenFalse) noexcept { return pickFloat (condition, whenTrue, whenFalse); }
+inline Float2 pickLanes (Mask2 condition, Float2 whenTrue, Float2 whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
