@@ -120,7 +120,7 @@ void BbdChannel::restOnSilence() noexcept
 
     // The blend glide starts at 0, so the output stage rests on a silent dry side.
     outputClipper.state = 0.0;
-    ducker.envelope = 0.0f;
+    ducker.setEnvelope (0.0f);
 }
 
 float BbdChannel::fadedLineSample (float x) noexcept

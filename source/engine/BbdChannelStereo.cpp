@@ -25,49 +25,23 @@
 
 namespace
 {
-/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers for two
+/** The static curves (KP_EasyComp::reductionFor) of both channels' duckers for two
     samples of both channels: lanes alternate left and right. */
 struct ReductionLanes
 {
-    typedef Float4 Lanes;
-    static constexpr int lanes = 4;
-    typedef std::uint32_t Bits __attribute__ ((vector_size (sizeof (Lanes))));
-
-    Lanes threshold, e, kneeWidth, halfKnee, quietBelow;
+    orvalis::BasicDuckerCurve<Float4> curve;
+    Float4 quietBelow;
 
     ReductionLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
+        : curve { { left.threshold, right.threshold, left.threshold, right.threshold },
+                  { left.ratio, right.ratio, left.ratio, right.ratio },
+                  { left.kneeWidth, right.kneeWidth, left.kneeWidth, right.kneeWidth },
+                  { left.halfKnee, right.halfKnee, left.halfKnee, right.halfKnee } },
+          quietBelow { left.getQuietBelow(), right.getQuietBelow(), left.getQuietBelow(), right.getQuietBelow() }
     {
-        for (int i = 0; i < lanes; ++i)
-        {
-            const auto& ducker = i % 2 == 0 ? left : right;
-            threshold[i] = ducker.threshold;
-            e[i] = 1.0f / ducker.ratio - 1.0f;
-            kneeWidth[i] = ducker.kneeWidth;
-            halfKnee[i] = ducker.halfKnee;
-            quietBelow[i] = ducker.getQuietBelow();
-        }
     }
 
-    Lanes operator() (Lanes detector) const noexcept
-    {
-        Bits bits;
-        std::memcpy (&bits, &detector, sizeof bits);
-        bits &= 0x7fffffffu;  // the magnitude
-        Lanes magnitude;
-        std::memcpy (&magnitude, &bits, sizeof magnitude);
-        const Lanes floor = Lanes {} - 100.0f;
-
-        // Silence and NaN give -100 dB (the logarithm's -infinity and NaN lose to -100).
-        const Lanes decibels = 20.0f * log10Float (magnitude);
-        const Lanes level = floor < decibels ? decibels : floor;
-
-        const Lanes over = level - threshold;
-        const Lanes inKnee = level + e * ((over + halfKnee) * (over + halfKnee)) / (2.0f * kneeWidth);
-        const Lanes above = level + e * over;
-        const Lanes curve = over <= -halfKnee ? level : (over < halfKnee ? inKnee : above);
-        const Lanes reduction = level - curve;
-        return magnitude < quietBelow ? Lanes {} : reduction;
-    }
+    Float4 operator() (Float4 detector) const noexcept { return curve.reductionUnlessQuiet (detector, quietBelow); }
 };
 
 /** Two consecutive samples of both channels as four lanes, and back. */
@@ -82,33 +56,6 @@ void storeTwo (Float2* samples, Float4 v) noexcept
 {
     std::memcpy (samples, &v, sizeof v);
 }
-
-/** The ducker's envelope step (KP_EasyComp::process) for both channels; a NaN reduction
-    leaves the envelope as it is. The envelope must not be NaN (process restarts a NaN
-    envelope from 0; after a first step it never is), and 1 - coefficient comes in double
-    for each coefficient, as process takes it: the steps form a chain, and its length is
-    what this costs. */
-struct EnvelopeLanes
-{
-    Float2 attack, release;
-    Double2 attackRest, releaseRest;
-
-    EnvelopeLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
-        : attack { left.attackCoef, right.attackCoef }, release { left.releaseCoef, right.releaseCoef },
-          attackRest { 1.0 - (double) left.attackCoef, 1.0 - (double) right.attackCoef },
-          releaseRest { 1.0 - (double) left.releaseCoef, 1.0 - (double) right.releaseCoef } {}
-
-    Float2 step (Float2 envelope, Float2 reduction) const noexcept
-    {
-        typedef std::int64_t Mask2Wide __attribute__ ((vector_size (16)));
-        const Mask2 rising = reduction > envelope;
-        const Float2 coef = rising ? attack : release;
-        const Double2 rest = __builtin_convertvector (rising, Mask2Wide) ? attackRest : releaseRest;
-        const Float2 next = narrow (widen (reduction) * rest + widen (envelope * coef));
-        const Float2 stepped = next != next ? Float2 {} : next;
-        return reduction == reduction ? stepped : envelope;
-    }
-};
 
 /** Samples per stretch: the inputs, ducking gains and output-stage inputs of a stretch
     wait in small buffers on the stack. */
@@ -238,20 +185,18 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             for (int n = 0; n < pairs; n += 2)
                 storeTwo (&duckingGains[n], reductionsOfTwo (loadTwo (&inputs[n])));
 
-            const EnvelopeLanes envelopes (duckerL, duckerR);
-            Float2 envelope { duckerL.envelope, duckerR.envelope };
-            envelope = envelope != envelope ? Float2 {} : envelope;
+            orvalis::BasicDuckerEnvelope<Float2> envelope (duckerL, duckerR);
+            envelope.restartIfNotANumber();
             Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
             for (int n = 0; n < count; ++n)
             {
-                envelope = envelopes.step (envelope, duckingGains[n]);
-                D = envelope < maxReduction ? envelope : maxReduction;
+                envelope.stepTowards (duckingGains[n]);
+                D = envelope.limitedTo (maxReduction);
                 duckingGains[n] = D;
             }
 
-            duckerL.envelope = envelope[0];
-            duckerR.envelope = envelope[1];
+            envelope.storeStates (duckerL, duckerR);
             duckerL.lastGainReduction = D[0];
             duckerR.lastGainReduction = D[1];
 

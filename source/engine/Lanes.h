@@ -3,6 +3,7 @@
 #include "engine/Pick.h"
 
 #include <cmath>
+#include <cstring>
 
 // Two-lane values for running the left and the right channel side by side: lane 0 is the
 // left channel, lane 1 the right. Each arithmetic operation on them is the same IEEE
@@ -25,7 +26,28 @@ typedef double Double4 __attribute__ ((vector_size (32)));
 
 __attribute__ ((always_inline)) inline Double4 widen (Float4 v) noexcept { return __builtin_convertvector (v, Double4); }
 __attribute__ ((always_inline)) inline Float4 narrow (Double4 v) noexcept { return __builtin_convertvector (v, Float4); }
+
+/** Lane masks for Float4 selects. */
+typedef int Mask4 __attribute__ ((vector_size (16)));
+
+/** The magnitude of each lane (its sign bit cleared), as std::abs gives it. */
+__attribute__ ((always_inline)) inline Float4 absLanes (Float4 v) noexcept
+{
+    typedef unsigned int Bits4 __attribute__ ((vector_size (16)));
+    Bits4 bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    bits &= 0x7fffffffu;
+    std::memcpy (&v, &bits, sizeof v);
+    return v;
+}
+
+__attribute__ ((always_inline)) inline Float4 pickLanes (Mask4 condition, Float4 whenTrue, Float4 whenFalse) noexcept
+{
+    return condition ? whenTrue : whenFalse;
+}
 #pragma GCC diagnostic pop
+
+inline float absLanes (float v) noexcept { return std::abs (v); }
 
 inline Double2 widen (Float2 v) noexcept { return __builtin_convertvector (v, Double2); }
 inline Float2 narrow (Double2 v) noexcept { return __builtin_convertvector (v, Float2); }
@@ -51,3 +73,11 @@ inline float ceilLanes (float v) noexcept { return std::ceil (v); }
 inline Float2 ceilLanes (Float2 v) noexcept { return Float2 { std::ceil (v[0]), std::ceil (v[1]) }; }
 inline float pickLanes (bool condition, float whenTrue, float whenFalse) noexcept { return pickFloat (condition, whenTrue, whenFalse); }
 inline Float2 pickLanes (Mask2 condition, Float2 whenTrue, Float2 whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
+
+/** A pick between double lanes by the mask of a comparison of float lanes. */
+inline double pickWideLanes (bool condition, double whenTrue, double whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
+inline Double2 pickWideLanes (Mask2 condition, Double2 whenTrue, Double2 whenFalse) noexcept
+{
+    typedef long long WideMask __attribute__ ((vector_size (16)));
+    return __builtin_convertvector (condition, WideMask) ? whenTrue : whenFalse;
+}

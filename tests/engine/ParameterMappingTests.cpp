@@ -234,7 +234,7 @@ TEST (ParameterMapping, GainsBoostDuckingBlend)
     EXPECT_TRUE (pair.left.duckingOn);
     EXPECT_EQ (pair.left.ducker.threshold, -30.0f);
     EXPECT_EQ (pair.left.ducker.releaseTime, pair.left.nominalTime);
-    EXPECT_EQ (pair.left.ducker.releaseCoef, (float) std::exp (-1.0 / ((double) pair.left.nominalTime * 48000.0 * 0.001)));
+    EXPECT_EQ (pair.left.ducker.getReleaseCoefficient(), (float) std::exp (-1.0 / ((double) pair.left.nominalTime * 48000.0 * 0.001)));
     EXPECT_EQ (pair.left.blendSmoother.target, 0.8f);
     EXPECT_EQ (pair.left.inputGain, gainFromDb (-12.0f));
     EXPECT_EQ (pair.left.outputGain, gainFromDb (6.0f));
