@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 // The fixed poles around the chip: two ahead of it band-limit what the chip samples, three
@@ -222,3 +225,5 @@ void BbdChannel::processBlock (float* samples, int numSamples) noexcept
         samples[n] = (float) o * outputGain;
     }
 }
+
+} // namespace hollowtide::engine

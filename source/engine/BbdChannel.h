@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace hollowtide::engine
+{
+
 /** The whole analog model of one audio channel: input buffer with Boost,
     feedback junction with its saturating stage, the low-passes around the
     selected BBD line, the ducker, stereo inversion, blend and the diode-clipped
@@ -184,3 +187,5 @@ inline void BbdChannel::modulateDelay() noexcept
     else
         line.setDelayTime (m * modulationOn + line.getNominalTime(), true);
 }
+
+} // namespace hollowtide::engine

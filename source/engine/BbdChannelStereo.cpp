@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace hollowtide::engine
+{
+
 // Four-lane values: see Lanes.h on the compiler's note about their calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -29,7 +32,7 @@ namespace
     samples of both channels: lanes alternate left and right. */
 struct ReductionLanes
 {
-    orvalis::BasicDuckerCurve<Float4> curve;
+    BasicDuckerCurve<Float4> curve;
     Float4 quietBelow;
 
     ReductionLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
@@ -185,7 +188,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             for (int n = 0; n < pairs; n += 2)
                 storeTwo (&duckingGains[n], reductionsOfTwo (loadTwo (&inputs[n])));
 
-            orvalis::BasicDuckerEnvelope<Float2> envelope (duckerL, duckerR);
+            BasicDuckerEnvelope<Float2> envelope (duckerL, duckerR);
             envelope.restartIfNotANumber();
             Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
@@ -316,3 +319,5 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             duckerR.lastOutput = ducked[1];
     }
 }
+
+} // namespace hollowtide::engine

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 constexpr double dcBlockerHz = 10.0;      // the coupling high-pass ahead of the memory: no DC into the chip
@@ -74,3 +77,4 @@ void BbdLine::startMemory (int newSize)
     filled = 0;
 }
 
+} // namespace hollowtide::engine

@@ -14,6 +14,9 @@
 #include <limits>
 #include <vector>
 
+namespace hollowtide::engine
+{
+
 /** The per-sample arithmetic of a bucket-brigade line around its memory, for one channel
     (Lane = float; BbdLine) or for the left and the right channel's lines side by side
     (Lane = Float2, built from the two lines): the anti-alias sections and the coupling
@@ -503,3 +506,5 @@ inline void BbdLine::write (float w) noexcept
         filled = std::max (filled, writeIndex);
     }
 }
+
+} // namespace hollowtide::engine

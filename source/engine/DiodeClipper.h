@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
+
+namespace hollowtide::engine
+{
 
 /** A trapezoidal one-pole low-pass with an antiparallel diode pair in its
     feedback path, solved by Newton-Raphson in double precision. Used per
@@ -78,7 +82,7 @@ struct DiodeClipper
         exactly what its own solve gives, the solves stepping in lockstep (a lane that has
         stopped takes its step too, and ignores it), each step's exponential and division
         for all lanes at once. processSample and processPair are its one- and two-lane forms. */
-    template <int lanes>
+    template <std::size_t lanes>
     static inline void processLanes (DiodeClipper* const (&clippers)[lanes], const double (&x)[lanes], double (&y)[lanes]) noexcept;
 
     /** processSample on two independent clippers at once. Each result is exactly
@@ -229,7 +233,7 @@ inline float DiodeClipper::lookupScaled (float u, float scale) const noexcept
     return std::fma (f, table[(size_t) i1], std::fma (-f, a, a));
 }
 
-template <int lanes>
+template <std::size_t lanes>
 inline void DiodeClipper::processLanes (DiodeClipper* const (&clippers)[lanes], const double (&x)[lanes], double (&y)[lanes]) noexcept
 {
     static_assert (lanes == 1 || lanes == 2);
@@ -238,7 +242,7 @@ inline void DiodeClipper::processLanes (DiodeClipper* const (&clippers)[lanes], 
     bool done[lanes];
     int count[lanes];
 
-    for (int i = 0; i < lanes; ++i)
+    for (std::size_t i = 0; i < lanes; ++i)
     {
         DiodeClipper& c = *clippers[i];
         v[i] = (x[i] - c.state) * c.G + c.state;
@@ -264,7 +268,7 @@ inline void DiodeClipper::processLanes (DiodeClipper* const (&clippers)[lanes], 
     for (;;)
     {
         bool allDone = true;
-        for (int i = 0; i < lanes; ++i)
+        for (std::size_t i = 0; i < lanes; ++i)
             allDone = allDone && done[i];
         if (allDone)
             break;
@@ -281,7 +285,7 @@ inline void DiodeClipper::processLanes (DiodeClipper* const (&clippers)[lanes], 
             next[1] = both[1];
         }
 
-        for (int i = 0; i < lanes; ++i)
+        for (std::size_t i = 0; i < lanes; ++i)
         {
             if (done[i])
                 continue;
@@ -302,7 +306,7 @@ inline void DiodeClipper::processLanes (DiodeClipper* const (&clippers)[lanes], 
         }
     }
 
-    for (int i = 0; i < lanes; ++i)
+    for (std::size_t i = 0; i < lanes; ++i)
     {
         DiodeClipper& c = *clippers[i];
         c.state = 2.0 * h[i] - c.state;
@@ -320,3 +324,5 @@ inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
     ya = out[0];
     yb = out[1];
 }
+
+} // namespace hollowtide::engine

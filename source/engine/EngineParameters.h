@@ -3,6 +3,9 @@
 #include "engine/NormalisedRange.h"
 #include "engine/SyncDivisions.h"
 
+namespace hollowtide::engine
+{
+
 class BbdChannel;
 
 /** Normalised values (0 to 1) of the parameters that shape the engine, by
@@ -53,3 +56,5 @@ float modulationCurve (float modulationNormalised) noexcept;
     only) and the two gains. */
 void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
                            const TempoSync& sync) noexcept;
+
+} // namespace hollowtide::engine

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace orvalis
+namespace hollowtide::engine
 {
 
 // Four-lane values: see Lanes.h on the compiler's note about their calling convention.
@@ -129,16 +129,21 @@ private:
     Lane envelope {};
 };
 
+} // namespace hollowtide::engine
+
+namespace orvalis
+{
+
 /** Small feed-forward compressor with a soft knee and make-up gain. The
     channel uses it as a ducker: the detector hears the input, the gain is
     applied to the wet signal. */
-class KP_EasyComp : public BasicDuckerEnvelope<float>
+class KP_EasyComp : public hollowtide::engine::BasicDuckerEnvelope<float>
 {
 public:
     /** 10 to the power x, as exp (x ln 10) (the engine's exponential, rounded to float):
         several times cheaper than powf and within 3 parts in 10^7 of it for the ducker's
         range (x from -1.45 to 0.05). */
-    static float decibelsToGain (float x) noexcept { return (float) expSolve ((double) (x * ln10)); }
+    static float decibelsToGain (float x) noexcept { return (float) hollowtide::engine::expSolve ((double) (x * ln10)); }
 
     static constexpr float ln10 = 2.302585093f;
 
@@ -263,7 +268,7 @@ inline float KP_EasyComp::nextGain (float detector) noexcept
 
 inline float KP_EasyComp::staticReduction (float detector) const noexcept
 {
-    return BasicDuckerCurve<float> { threshold, ratio, kneeWidth, halfKnee }.reduction (detector);
+    return hollowtide::engine::BasicDuckerCurve<float> { threshold, ratio, kneeWidth, halfKnee }.reduction (detector);
 }
 
 } // namespace orvalis

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace hollowtide::engine
+{
+
 // Two-lane values for running the left and the right channel side by side: lane 0 is the
 // left channel, lane 1 the right. Each arithmetic operation on them is the same IEEE
 // operation on each lane that the one-channel code does, so the samples do not change.
@@ -81,3 +84,5 @@ inline Double2 pickWideLanes (Mask2 condition, Double2 whenTrue, Double2 whenFal
     typedef long long WideMask __attribute__ ((vector_size (16)));
     return __builtin_convertvector (condition, WideMask) ? whenTrue : whenFalse;
 }
+
+} // namespace hollowtide::engine

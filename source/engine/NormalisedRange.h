@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 /** A range of values mapped to and from 0..1 in single precision: linear, or skewed as a
     power curve from the start (skew below 1 gives the start more of the travel), or skewed
     the same way out from the middle towards both ends. Out-of-range input is clamped to
@@ -79,3 +82,5 @@ inline float clampNormalised (float v) noexcept
 {
     return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
 }
+
+} // namespace hollowtide::engine

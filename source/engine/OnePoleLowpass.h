@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 /** Trapezoidal (topology-preserving) one-pole low-pass in single precision, for one
     channel (Lane = float) or for the left and the right channel side by side
     (Lane = Float2, built from the two one-channel filters). */
@@ -53,3 +56,5 @@ private:
 };
 
 using OnePoleLowpass = BasicOnePoleLowpass<float>;
+
+} // namespace hollowtide::engine

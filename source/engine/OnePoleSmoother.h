@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 /** Exponential parameter glide in single precision, for one channel (Lane = float) or for
     the left and the right channel side by side (Lane = Float2, built from the two
     one-channel glides). Write target directly; next() moves the state one sample
@@ -64,3 +67,5 @@ private:
 };
 
 using OnePoleSmoother = BasicOnePoleSmoother<float>;
+
+} // namespace hollowtide::engine

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace hollowtide::engine
+{
+
 void SaturationStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -45,3 +48,4 @@ void SaturationStage::prepare (double newSampleRate)
     lowpass.set (sampleRate, std::min (fcMax (sampleRate), lowpassHz));
 }
 
+} // namespace hollowtide::engine

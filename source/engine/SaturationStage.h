@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace hollowtide::engine
+{
+
 /** Gain, then either a hard clamp to the supply rails or the diode curve scaled to the
     rails, then a one-pole low-pass: the per-sample work of a saturation stage, for one
     channel (Lane = float) or for the left and the right channel side by side
@@ -153,3 +156,5 @@ private:
     BuiltTable builtTables[2];
     int nextTableSlot = 0;
 };
+
+} // namespace hollowtide::engine

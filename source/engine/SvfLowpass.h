@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 /** One trapezoidal state-variable filter section in double precision, used as a
     low-pass, for one channel (Lane = double) or for the left and the right channel side
     by side (Lane = Double2, built from the two one-channel sections). Four in series with
@@ -178,3 +181,5 @@ private:
 };
 
 using SvfLowpass = BasicSvfLowpass<double>;
+
+} // namespace hollowtide::engine

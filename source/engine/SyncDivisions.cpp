@@ -2,6 +2,9 @@
 
 #include "engine/NormalisedRange.h"
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 constexpr int topKnobIndex = 10;      // "1/1": the Delay knob's division at full turn
@@ -20,3 +23,5 @@ float SyncDivisions::timeMs (int hostTempo, int index) noexcept
     // One quarter note lasts 60 s / bpm.
     return 60.0f / (float) hostTempo * 1000.0f * factors[index];
 }
+
+} // namespace hollowtide::engine

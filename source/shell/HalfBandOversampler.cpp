@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 // The design JUCE's oversampler makes for one stage of filterHalfBandPolyphaseIIR when it

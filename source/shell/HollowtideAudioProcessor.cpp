@@ -5,6 +5,8 @@
 #include "presets/FactoryBank.h"
 #include "shell/ParameterCatalogue.h"
 
+using namespace hollowtide::engine;
+
 HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)

@@ -15,6 +15,11 @@
 #include <atomic>
 #include <memory>
 
+using hollowtide::engine::BbdChannel;
+using hollowtide::engine::DryCompensationDelay;
+using hollowtide::engine::EngineParameters;
+using hollowtide::engine::OnePoleSmoother;
+
 /** The object a host creates: identity, buses, the sixteen parameters, the host state
     and preset document, the global settings, and the audio path. */
 class HollowtideAudioProcessor final : public juce::AudioProcessor,

@@ -4,6 +4,8 @@
 
 #include "engine/SyncDivisions.h"
 
+using namespace hollowtide::engine;
+
 namespace
 {
     constexpr float smootherTime = 0.010000001f; // 10 ms for the mix and power glides

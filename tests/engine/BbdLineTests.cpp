@@ -13,6 +13,8 @@
 #include <cstring>
 #include <set>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 const BbdChipSpec& row (const char* name)

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 BbdChannel makeChannel (double rate, const EngineParameters& p, bool right = false)

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 orvalis::KP_EasyComp makeDucker (float threshold)

@@ -23,6 +23,8 @@
 #include <string>
 #include <type_traits>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 struct Segment

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 struct PreparedPair

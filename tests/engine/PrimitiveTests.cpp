@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 constexpr double pi = 3.141592653589793;

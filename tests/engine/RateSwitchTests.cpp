@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 size_t countDifferentBits (const std::vector<float>& a, const std::vector<float>& b)
