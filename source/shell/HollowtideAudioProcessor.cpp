@@ -3,6 +3,7 @@
 #include "editor/HollowtideAudioProcessorEditor.h"
 #include "engine/SyncDivisions.h"
 #include "presets/FactoryBank.h"
+#include "shell/HalfBandDesign.h"
 #include "shell/ParameterCatalogue.h"
 
 using namespace hollowtide::engine;
@@ -20,7 +21,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
     // 2x, half-band polyphase IIR, not maximum quality, fractional latency: JUCE's
     // oversampler's filters, both channels at once.
-    oversampler = std::make_unique<HalfBandOversampler>();
+    oversampler = std::make_unique<HalfBandOversampler> (hqHalfBandDesign());
 
     createParameters();
 
