@@ -19,7 +19,7 @@ public:
     /** The left and the right channel's filters as the two lanes of one: coefficients
         and states. storeStates gives the states back. */
     BasicOnePoleLowpass (const BasicOnePoleLowpass<float>& left, const BasicOnePoleLowpass<float>& right) noexcept
-        : state (bothLanes (left.state, right.state)), g (bothLanes (left.g, right.g)), G (bothLanes (left.G, right.G))
+        : sampleRate (left.sampleRate), state (bothLanes (left.state, right.state)), g (bothLanes (left.g, right.g)), G (bothLanes (left.G, right.G))
     {
     }
 
@@ -30,8 +30,9 @@ public:
     }
 
     /** Sets the cutoff. The integrator state is kept. */
-    void set (double sampleRate, double cutoff) noexcept
+    void set (double newSampleRate, double cutoff) noexcept
     {
+        sampleRate = newSampleRate;
         g = (float) std::tan (3.141592653589793 * cutoff / sampleRate);
         G = 1.0f / (1.0f + g);
     }
@@ -50,6 +51,7 @@ public:
 private:
     template <typename> friend class BasicOnePoleLowpass;
 
+    double sampleRate = 44100.0;
     Lane state {};
     Lane g {};
     Lane G = Lane {} + 1.0f;
