@@ -61,7 +61,7 @@ void BbdChannel::prepare (double rate)
 
     outputClipper.configure (rate, ceiling);
     outputClipper.setDiode (outputDiode);
-    outputClipper.state = 0.0;
+    outputClipper.setState (0.0);
 
     feedbackSmoother.configure (settingGlideSeconds, rate);
     blendSmoother.configure (settingGlideSeconds, rate);
@@ -122,7 +122,7 @@ void BbdChannel::restOnSilence() noexcept
     feedbackSignal = wet;
 
     // The blend glide starts at 0, so the output stage rests on a silent dry side.
-    outputClipper.state = 0.0;
+    outputClipper.setState (0.0);
     ducker.setEnvelope (0.0f);
 }
 
@@ -160,7 +160,7 @@ size_t BbdChannel::memoryBytes() const noexcept
 {
     return lines[0].memoryBytes() + lines[1].memoryBytes()
          + inputStage.tableBytes() + feedbackStage.tableBytes()
-         + outputClipper.table.capacity() * sizeof (float);
+         + outputClipper.getTable().capacity() * sizeof (float);
 }
 
 // Inlined into every caller, so that the block loops' FMA build covers the whole chain.

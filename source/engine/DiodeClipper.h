@@ -17,19 +17,6 @@ namespace hollowtide::engine
     tables of the saturation stages. */
 struct DiodeClipper
 {
-    double Is = 5.4e-9;
-    double n = 1.951;
-    double Vt = 0.0278;
-    double R = 9300.0;
-    double g = 0.0;
-    double G = 1.0;
-    double state = 0.0;
-    double tableLow = -5.0;
-    double tableHigh = 5.0;
-    int iterationCount = 0;
-    int maxIterations = 100;
-    std::vector<float> table;
-
     /** A Newton step smaller than this ends a solve: 1e-5 as the model holds it, in float
         precision. Every solve (tables, output stage, the stereo pair) uses it. */
     static constexpr double newtonTolerance = 9.999999747378752e-06;
@@ -44,6 +31,28 @@ struct DiodeClipper
 
     void setDiode (const DiodeParameters& d) noexcept { setDiode (d.Is, d.n, d.Vt, d.R); }
     void setDiode (double newIs, double newN, double newVt, double newR) noexcept;
+
+    /** The integrator state. */
+    double getState() const noexcept { return state; }
+    void setState (double newState) noexcept { state = newState; }
+
+    /** The integrator's gain g / (1 + g), for a caller that runs the integrator step itself. */
+    double getG() const noexcept { return G; }
+
+    /** The input range buildTable ramps over (and lookup clamps to). */
+    void setTableRange (double low, double high) noexcept
+    {
+        tableLow = low;
+        tableHigh = high;
+    }
+
+    /** The lookup table; a table of the size held already is copied into its storage. */
+    const std::vector<float>& getTable() const noexcept { return table; }
+    void setTable (const std::vector<float>& newTable) { table = newTable; }
+
+    /** Steps taken by the last solve, and the steps of the solve running (0 between solves). */
+    int getLastSolveSteps() const noexcept { return lastSolveSteps; }
+    int getIterationCount() const noexcept { return iterationCount; }
 
     /** Fills the table with the clipper's response to a slow ramp from tableLow to
         tableHigh, one step per entry; the filter state runs along with the ramp. */
@@ -140,8 +149,21 @@ struct DiodeClipper
         return Double2 { a.outputStageStep (h[0], v[0]), b.outputStageStep (h[1], v[1]) };
     }
 
-    /** Recomputes the solve's constants; configure and setDiode call it. Call it
-        after writing Is, n, Vt, R or G directly. */
+private:
+    double Is = 5.4e-9;
+    double n = 1.951;
+    double Vt = 0.0278;
+    double R = 9300.0;
+    double g = 0.0;
+    double G = 1.0;
+    double state = 0.0;
+    double tableLow = -5.0;
+    double tableHigh = 5.0;
+    int iterationCount = 0;
+    int maxIterations = 100;
+    std::vector<float> table;
+
+    /** Recomputes the solve's constants; configure and setDiode call it. */
     void updateSolveConstants() noexcept;
 
     /** Constants of the solve: k = -2 G R Is, the slope factor k / n / Vt, and

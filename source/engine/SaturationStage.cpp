@@ -13,9 +13,8 @@ void SaturationStage::prepare (double newSampleRate)
 
     clipper.configure (sampleRate, fcMax (sampleRate));
     clipper.setDiode (preBbdDiode);
-    clipper.state = 0.0;
-    clipper.tableLow = -tableLimit;
-    clipper.tableHigh = tableLimit;
+    clipper.setState (0.0);
+    clipper.setTableRange (-tableLimit, tableLimit);
 
     // The table depends on the rate alone (the diode and the range are fixed).
     BuiltTable* built = nullptr;
@@ -32,14 +31,14 @@ void SaturationStage::prepare (double newSampleRate)
         built = &builtTables[nextTableSlot];
         nextTableSlot = 1 - nextTableSlot;
         built->rate = sampleRate;
-        built->stateAfter = clipper.state;
-        built->table = clipper.table;
+        built->stateAfter = clipper.getState();
+        built->table = clipper.getTable();
     }
     else
     {
         // The same size every time, so the copy reuses the clipper's storage.
-        clipper.table = built->table;
-        clipper.state = built->stateAfter;
+        clipper.setTable (built->table);
+        clipper.setState (built->stateAfter);
     }
 
     railHigh = defaultRailHigh;

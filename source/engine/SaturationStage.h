@@ -113,7 +113,7 @@ public:
     /** Bytes of the diode tables held (the clipper's and the kept ones). */
     size_t tableBytes() const noexcept
     {
-        return (clipper.table.capacity() + builtTables[0].table.capacity()
+        return (clipper.getTable().capacity() + builtTables[0].table.capacity()
                 + builtTables[1].table.capacity()) * sizeof (float);
     }
 

@@ -46,7 +46,7 @@ DiodeClipper preBbdClipper (double rate)
     DiodeClipper c;
     c.configure (rate, fcMax (rate));
     c.setDiode (preBbdDiode);
-    c.state = 0.0;
+    c.setState (0.0);
     return c;
 }
 } // namespace
@@ -170,7 +170,7 @@ TEST (DiodeClipper, PreBbdTableHasTheRampResponse)
 {
     auto c = preBbdClipper (44100.0);
     c.buildTable();
-    ASSERT_EQ (c.table.size(), 1100u);
+    ASSERT_EQ (c.getTable().size(), 1100u);
 
     // Index i holds the response to 10 / 1099 * i - 5.
     struct Case { int index; float expected; float tolerance; };
@@ -185,7 +185,7 @@ TEST (DiodeClipper, PreBbdTableHasTheRampResponse)
     };
 
     for (const auto& k : cases)
-        EXPECT_NEAR (c.table[(size_t) k.index], k.expected, k.tolerance) << "entry " << k.index;
+        EXPECT_NEAR (c.getTable()[(size_t) k.index], k.expected, k.tolerance) << "entry " << k.index;
 }
 
 TEST (DiodeClipper, TableBuildStopsAtTheStepLimitOnlyAtTheEndsOfTheRange)
@@ -208,12 +208,12 @@ TEST (DiodeClipper, TableBuildStopsAtTheStepLimitOnlyAtTheEndsOfTheRange)
         for (int i = 0; i < 1100; ++i)
         {
             const float x = 10.0f / 1099.0f * (float) i + -5.0f;
-            const double v = ((double) x - c.state) * c.G + c.state;
+            const double v = ((double) x - c.getState()) * c.getG() + c.getState();
             const double h = c.solve (v, 0.0);
-            c.state = 2.0 * h - c.state;
-            ASSERT_LE (c.lastSolveSteps, 101);
+            c.setState (2.0 * h - c.getState());
+            ASSERT_LE (c.getLastSolveSteps(), 101);
 
-            if (c.lastSolveSteps == 101)
+            if (c.getLastSolveSteps() == 101)
                 limited.push_back (i);
         }
 
@@ -228,14 +228,14 @@ TEST (DiodeClipper, TableBuildStopsAtTheStepLimitOnlyAtTheEndsOfTheRange)
         // The table built the ordinary way holds the same values.
         auto built = preBbdClipper (k.rate);
         built.buildTable();
-        EXPECT_EQ (built.state, c.state);
+        EXPECT_EQ (built.getState(), c.getState());
     }
 }
 
 TEST (DiodeClipper, LookupClampsAndInterpolates)
 {
     DiodeClipper c;
-    c.table = { -1.0f, 0.0f, 2.0f, 4.0f, 5.0f };  // entries at -5, -2.5, 0, 2.5, 5
+    c.setTable ({ -1.0f, 0.0f, 2.0f, 4.0f, 5.0f });  // entries at -5, -2.5, 0, 2.5, 5
 
     EXPECT_EQ (c.lookup (-7.0f), -1.0f);
     EXPECT_EQ (c.lookup (-5.0f), -1.0f);
@@ -269,7 +269,7 @@ TEST (DiodeClipper, OutputStageIsNearlyLinearWhenSmallAndClipsNearOnePointSix)
 
         EXPECT_GT (y, k.low) << k.input;
         EXPECT_LT (y, k.high) << k.input;
-        EXPECT_EQ (c.iterationCount, 0);
+        EXPECT_EQ (c.getIterationCount(), 0);
     }
 }
 
@@ -292,7 +292,7 @@ TEST (DiodeClipper, OutputStageRunsOutOfStepsForVeryLoudInput)
             y = c.processSample (k.input);
 
         EXPECT_NEAR (y, k.output, 1e-3) << k.input;
-        EXPECT_EQ (c.lastSolveSteps, k.steps) << k.input;
+        EXPECT_EQ (c.getLastSolveSteps(), k.steps) << k.input;
     }
 }
 
@@ -304,13 +304,13 @@ TEST (DiodeClipper, SolveStopsAfterOneHundredAndOneSteps)
 
     // A huge input starts Newton far up the exponential; it creeps down n Vt per step.
     const double h = c.solve (40.0, 40.0);
-    EXPECT_EQ (c.lastSolveSteps, 101);
-    EXPECT_EQ (c.iterationCount, 0);
+    EXPECT_EQ (c.getLastSolveSteps(), 101);
+    EXPECT_EQ (c.getIterationCount(), 0);
     EXPECT_TRUE (std::isfinite (h));
     EXPECT_GT (h, 30.0);
 
     c.solve (0.2, 1.0);
-    EXPECT_LT (c.lastSolveSteps, 8);
+    EXPECT_LT (c.getLastSolveSteps(), 8);
 }
 
 TEST (DiodeClipper, PairedSolveMatchesSingleSolvesBitForBit)
@@ -334,8 +334,8 @@ TEST (DiodeClipper, PairedSolveMatchesSingleSolvesBitForBit)
             DiodeClipper::processPair (a1, in[0], ya, b1, in[1], yb);
             EXPECT_EQ (ya, a2.processSample (in[0]));
             EXPECT_EQ (yb, b2.processSample (in[1]));
-            EXPECT_EQ (a1.state, a2.state);
-            EXPECT_EQ (b1.state, b2.state);
+            EXPECT_EQ (a1.getState(), a2.getState());
+            EXPECT_EQ (b1.getState(), b2.getState());
         }
     }
 }

@@ -103,15 +103,15 @@ TEST (RateSwitch, SaturationStageKeepsTheTablesOfTwoRates)
 
     for (const double rate : { 96000.0, 48000.0, 96000.0 })
     {
-        const auto* storage = stage.getClipper().table.data();
+        const auto* storage = stage.getClipper().getTable().data();
         stage.prepare (rate);
-        EXPECT_EQ (stage.getClipper().table.data(), storage) << rate << ": the table was reallocated";
+        EXPECT_EQ (stage.getClipper().getTable().data(), storage) << rate << ": the table was reallocated";
 
         SaturationStage fresh;
         fresh.prepare (rate);
-        EXPECT_EQ (stage.getClipper().table, fresh.getClipper().table) << rate;
-        EXPECT_EQ (stage.getClipper().state, fresh.getClipper().state) << rate;
-        EXPECT_EQ (stage.getClipper().G, fresh.getClipper().G) << rate;
+        EXPECT_EQ (stage.getClipper().getTable(), fresh.getClipper().getTable()) << rate;
+        EXPECT_EQ (stage.getClipper().getState(), fresh.getClipper().getState()) << rate;
+        EXPECT_EQ (stage.getClipper().getG(), fresh.getClipper().getG()) << rate;
     }
 
     // A third rate replaces the rate used less recently (48 kHz here).
