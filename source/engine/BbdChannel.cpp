@@ -179,20 +179,12 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     modulateDelay();
     BbdLine& line = selectedLine();
 
-    const float y1 = inputStage.clipAndFilter (xIn * inputPad);
-
-    const float s = fb * feedbackSignal + y1;
-    float y2 = feedbackStage.shapeAndFilter (s);
-    y2 = inputLowpass[0].process (y2);
-    y2 = inputLowpass[1].process (y2);
+    const float y1 = bufferInput (xIn);
+    const float y2 = feedChip (fb, y1, [this] (float u) { return feedbackStage.lookup (u); });
 
     const float z = lineFadeLeft > 0 ? fadedLineSample (y2) : line.processSample (y2);
 
-    float wet = outputLowpass[0].process (z);
-    wet = (float) ((double) wet * wetPad);
-    wet = outputLowpass[1].process (wet);
-    wet = outputLowpass[2].process (wet);
-
+    float wet = outputPoles (z);
     feedbackSignal = wet;
 
     if (duckingOn)
@@ -201,10 +193,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     if (invertWet)
         wet = -wet;
 
-    const float b = blendSmoother.next();
-    const float mixed = (1.0f - b) * y1 + b * wet;
-
-    return (double) mixed * outputDrive;
+    return blendIntoOutputStage (y1, wet);
 }
 
 float BbdChannel::processSample (float x) noexcept

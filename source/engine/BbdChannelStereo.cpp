@@ -116,17 +116,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
     };
 
     // States, in registers until the block ends.
-    BasicOnePoleSmoother<Float2> feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
-    BasicOnePoleSmoother<Float2> blendGlide (left.blendSmoother, right.blendSmoother);
-    BasicSaturationStage<Float2> inputStage (left.inputStage, right.inputStage);
-    BasicSaturationStage<Float2> feedbackStage (left.feedbackStage, right.feedbackStage);
-    BasicOnePoleLowpass<Float2> inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
-    BasicOnePoleLowpass<Float2> inputLowpass1 (left.inputLowpass[1], right.inputLowpass[1]);
-    BasicOnePoleLowpass<Float2> outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
-    BasicOnePoleLowpass<Float2> outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
-    BasicOnePoleLowpass<Float2> outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
-    BasicBbdLine<Float2> lines (lineL, lineR);  // the selected lines' filters, glides and chips
-    Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
+    BasicBbdChannel<Float2> channels (left, right);  // the channels' filters, glides and stages
+    BasicBbdLine<Float2> lines (lineL, lineR);        // the selected lines' filters, glides and chips
 
     // The duckers hear the input, not the wet signal, so a stretch's ducking gains are
     // known before its chain runs. When both sides duck (they do unless set apart), the
@@ -172,7 +163,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             const Float2 xIn = Float2 { inL, inR } * inputGain;
             inputs[n] = xIn;
 
-            buffered[n] = inputStage.clipAndFilter (xIn * inputPad);
+            buffered[n] = channels.bufferInput (xIn);
         }
 
         if (duckBoth)
@@ -250,31 +241,22 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 const Float2 dither { lineL.nextDither(), lineR.nextDither() };
                 const Float2 z = lines.distort (lines.quantiseAndMix (r, dither));
 
-                Float2 wet = outputLowpass0.process (z);
-                wet = narrow (widen (wet) * wetPad);
-                wet = outputLowpass1.process (wet);
-                wet = outputLowpass2.process (wet);
+                Float2 wet = channels.outputPoles (z);
                 wets[n] = wet;
 
                 wet = duckingGains[n] * wet;
                 ducked = wet;
                 wet = invert ? -wet : wet;
 
-                const Float2 b = blendGlide.next();
-                const Float2 mixed = (1.0f - b) * buffered[n] + b * wet;
-                clipperInputs[n] = widen (mixed) * outputDrive;
+                clipperInputs[n] = channels.blendIntoOutputStage (buffered[n], wet);
             }
 
             // Write side: the feedback junction, the filters ahead of the chip, into the memories.
             for (int n = runStart; n < runEnd; ++n)
             {
-                const Float2 fb = feedbackGlide.next();
-                const Float2 s = fb * feedbackSignal + buffered[n];
-                feedbackSignal = wets[n];
-
-                Float2 y2 = feedbackStage.shapeAndFilter (s, diodeCurves);
-                y2 = inputLowpass0.process (y2);
-                y2 = inputLowpass1.process (y2);
+                const Float2 fb = channels.feedbackSmoother.next();
+                const Float2 y2 = channels.feedChip (fb, buffered[n], diodeCurves);
+                channels.feedbackSignal = wets[n];
 
                 // A cutoff that moved with the clock: the coefficients it gave the line then
                 // (they follow from the prewarped gain alone).
@@ -297,18 +279,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         }
     }
 
-    feedbackGlide.storeStates (left.feedbackSmoother, right.feedbackSmoother);
-    blendGlide.storeStates (left.blendSmoother, right.blendSmoother);
-    inputStage.storeStates (left.inputStage, right.inputStage);
-    feedbackStage.storeStates (left.feedbackStage, right.feedbackStage);
-    inputLowpass0.storeStates (left.inputLowpass[0], right.inputLowpass[0]);
-    inputLowpass1.storeStates (left.inputLowpass[1], right.inputLowpass[1]);
-    outputLowpass0.storeStates (left.outputLowpass[0], right.outputLowpass[0]);
-    outputLowpass1.storeStates (left.outputLowpass[1], right.outputLowpass[1]);
-    outputLowpass2.storeStates (left.outputLowpass[2], right.outputLowpass[2]);
+    channels.storeStates (left, right);
     lines.storeStates (lineL, lineR);
-    left.feedbackSignal = feedbackSignal[0];
-    right.feedbackSignal = feedbackSignal[1];
 
     // The ducked wet signal of the last sample, as the ducker's process would leave it.
     if (numSamples > 0)

@@ -117,6 +117,9 @@ public:
                 + builtTables[1].table.capacity()) * sizeof (float);
     }
 
+    using BasicSaturationStage<float>::shape;
+    using BasicSaturationStage<float>::shapeAndFilter;
+
     /** The diode curve of this channel's table, for one value. */
     float lookup (float u) const noexcept { return clipper.lookup (u); }
 
