@@ -194,13 +194,10 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             duckerL.lastGainReduction = D[0];
             duckerR.lastGainReduction = D[1];
 
-            // KP_EasyComp::decibelsToGain of each side's reduction.
+            // Each side's wet gain for its reduction, as its ducker's gainFor gives it.
             const Float4 makeupOfTwo { duckerL.makeupGain, duckerR.makeupGain, duckerL.makeupGain, duckerR.makeupGain };
             for (int n = 0; n < pairs; n += 2)
-            {
-                const Float4 x = ((makeupOfTwo - loadTwo (&duckingGains[n])) / 20.0f) * orvalis::KP_EasyComp::ln10;
-                storeTwo (&duckingGains[n], narrow (expSolve (widen (x))));
-            }
+                storeTwo (&duckingGains[n], duckerGain (makeupOfTwo, loadTwo (&duckingGains[n])));
 
             // The ducker's own cache of its last gain, as its process would leave it.
             duckerL.gainFor (D[0]);

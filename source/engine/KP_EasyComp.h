@@ -52,6 +52,24 @@ struct BasicDuckerCurve
     }
 };
 
+/** ln 10 in float, as the ducker's gain takes it. */
+inline constexpr float duckerLn10 = 2.302585093f;
+
+/** 10 to the power x, as exp (x ln 10) (the engine's exponential, rounded to float). */
+template <typename Lane>
+Lane decibelsToGainLanes (Lane x) noexcept
+{
+    return narrow (expSolve (widen (x * duckerLn10)));
+}
+
+/** The ducker's wet gain for smoothed reductions D (dB) and a make-up gain (dB):
+    10^((makeup - D) / 20). */
+template <typename Lane>
+Lane duckerGain (Lane makeup, Lane D) noexcept
+{
+    return decibelsToGainLanes ((makeup - D) / 20.0f);
+}
+
 #pragma GCC diagnostic pop
 
 /** The ducker's envelope: the smoothed gain reduction in dB, rising with the attack
@@ -143,9 +161,9 @@ public:
     /** 10 to the power x, as exp (x ln 10) (the engine's exponential, rounded to float):
         several times cheaper than powf and within 3 parts in 10^7 of it for the ducker's
         range (x from -1.45 to 0.05). */
-    static float decibelsToGain (float x) noexcept { return (float) hollowtide::engine::expSolve ((double) (x * ln10)); }
+    static float decibelsToGain (float x) noexcept { return hollowtide::engine::decibelsToGainLanes (x); }
 
-    static constexpr float ln10 = 2.302585093f;
+    static constexpr float ln10 = hollowtide::engine::duckerLn10;
 
     // The ducker's fixed settings (prepare sets them).
     static constexpr float duckerRatio = 2.0f;       // 2:1 above the threshold
@@ -203,7 +221,7 @@ public:
         if (D != lastD)
         {
             lastD = D;
-            lastGain = decibelsToGain ((makeupGain - D) / 20.0f);
+            lastGain = hollowtide::engine::duckerGain (makeupGain, D);
         }
 
         return lastGain;
