@@ -1,7 +1,10 @@
 // The two-channel loop: the left and the right channel's chains run side by side, each of
-// their filters and glides as one two-lane register held for the whole block. Each lane
-// does exactly the operations of the one-channel loop (BbdChannel.cpp), so both give the
-// same samples; the tests compare them bit for bit.
+// their filters and glides as one two-lane register held for the whole block. The stages
+// are those of the one-channel loop (BbdChannel.cpp), in their two-lane forms (built from
+// the two channels' stages, their states given back at the end of the block): each lane
+// does exactly the one-channel operations, so both give the same samples; the tests
+// compare them bit for bit. What stays per channel: the delay memories' reads and writes,
+// the dither, the LFO and the diode tables' lookups.
 //
 // The loop runs in stretches, each in passes that a sample-by-sample loop would
 // interleave: what depends only on the input (the input buffer, the ducking gains), what
