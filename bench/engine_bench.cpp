@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 constexpr int blockSize = 512;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 // The fixed poles around the chip: two ahead of it band-limit what the chip samples, three
@@ -58,7 +61,7 @@ void BbdChannel::prepare (double rate)
 
     outputClipper.configure (rate, ceiling);
     outputClipper.setDiode (outputDiode);
-    outputClipper.state = 0.0;
+    outputClipper.setState (0.0);
 
     feedbackSmoother.configure (settingGlideSeconds, rate);
     blendSmoother.configure (settingGlideSeconds, rate);
@@ -74,23 +77,22 @@ void BbdChannel::restOnSilence() noexcept
 {
     // A silent input stage gives 0; the feedback junction then hears only the feedback
     // glide times the resting feedback signal, and the glide starts at 0 after prepare.
-    inputStage.lowpass.state = 0.0f;
-    const float junction = feedbackSmoother.state * feedbackSignal;
-    const float shaped = (float) ((double) feedbackStage.clipper.lookup ((float) ((double) junction * feedbackStage.gainOverRail))
-                                  * feedbackStage.railHigh);
+    inputStage.getLowpass().setState (0.0f);
+    const float junction = feedbackSmoother.getState() * feedbackSignal;
+    const float shaped = feedbackStage.shape (junction);
 
     // The low-passes from the feedback stage to the line: a one-pole low-pass rests with
     // its state at its input level, to within the rounding, which a few samples settle.
-    feedbackStage.lowpass.state = shaped;
-    inputLowpass[0].state = shaped;
-    inputLowpass[1].state = shaped;
+    feedbackStage.getLowpass().setState (shaped);
+    inputLowpass[0].setState (shaped);
+    inputLowpass[1].setState (shaped);
     float level = shaped;  // what the line hears
 
     for (int i = 0; i < restSettleLimit; ++i)
     {
-        const float s0 = feedbackStage.lowpass.state, s1 = inputLowpass[0].state, s2 = inputLowpass[1].state;
-        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.lowpass.process (shaped)));
-        if (feedbackStage.lowpass.state == s0 && inputLowpass[0].state == s1 && inputLowpass[1].state == s2)
+        const float s0 = feedbackStage.getLowpass().getState(), s1 = inputLowpass[0].getState(), s2 = inputLowpass[1].getState();
+        level = inputLowpass[1].process (inputLowpass[0].process (feedbackStage.getLowpass().process (shaped)));
+        if (feedbackStage.getLowpass().getState() == s0 && inputLowpass[0].getState() == s1 && inputLowpass[1].getState() == s2)
             break;
     }
 
@@ -98,30 +100,30 @@ void BbdChannel::restOnSilence() noexcept
     // stops moving, a little away from it at the higher rates (the steps that would bring
     // it closer round away); the difference is what the memory holds at rest. Both lines'
     // high-passes are the same filter at the same rate.
-    OnePoleLowpass blocker = lines[0].dcBlocker;
-    blocker.state = level;
+    OnePoleLowpass blocker = lines[0].getDcBlocker();
+    blocker.setState (level);
 
     for (int i = 0; i < restSettleLimit; ++i)
     {
-        const float before = blocker.state;
+        const float before = blocker.getState();
         blocker.process (level);
-        if (blocker.state == before)
+        if (blocker.getState() == before)
             break;
     }
 
-    lines[0].restOn (level, blocker.state);
-    lines[1].restOn (level, blocker.state);
+    lines[0].restOn (level, blocker.getState());
+    lines[1].restOn (level, blocker.getState());
 
     const float chip = selectedLine().restOutput (true);
     const float wet = (float) ((double) chip * wetPad);
-    outputLowpass[0].state = chip;
-    outputLowpass[1].state = wet;
-    outputLowpass[2].state = wet;
+    outputLowpass[0].setState (chip);
+    outputLowpass[1].setState (wet);
+    outputLowpass[2].setState (wet);
     feedbackSignal = wet;
 
     // The blend glide starts at 0, so the output stage rests on a silent dry side.
-    outputClipper.state = 0.0;
-    ducker.envelope = 0.0f;
+    outputClipper.setState (0.0);
+    ducker.setEnvelope (0.0f);
 }
 
 float BbdChannel::fadedLineSample (float x) noexcept
@@ -158,7 +160,7 @@ size_t BbdChannel::memoryBytes() const noexcept
 {
     return lines[0].memoryBytes() + lines[1].memoryBytes()
          + inputStage.tableBytes() + feedbackStage.tableBytes()
-         + outputClipper.table.capacity() * sizeof (float);
+         + outputClipper.getTable().capacity() * sizeof (float);
 }
 
 // Inlined into every caller, so that the block loops' FMA build covers the whole chain.
@@ -177,20 +179,12 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     modulateDelay();
     BbdLine& line = selectedLine();
 
-    const float y1 = inputStage.clipAndFilter (xIn * inputPad);
-
-    const float s = fb * feedbackSignal + y1;
-    float y2 = feedbackStage.shapeAndFilter (s);
-    y2 = inputLowpass[0].process (y2);
-    y2 = inputLowpass[1].process (y2);
+    const float y1 = bufferInput (xIn);
+    const float y2 = feedChip (fb, y1, [this] (float u) { return feedbackStage.lookup (u); });
 
     const float z = lineFadeLeft > 0 ? fadedLineSample (y2) : line.processSample (y2);
 
-    float wet = outputLowpass[0].process (z);
-    wet = (float) ((double) wet * wetPad);
-    wet = outputLowpass[1].process (wet);
-    wet = outputLowpass[2].process (wet);
-
+    float wet = outputPoles (z);
     feedbackSignal = wet;
 
     if (duckingOn)
@@ -199,10 +193,7 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     if (invertWet)
         wet = -wet;
 
-    const float b = blendSmoother.next();
-    const float mixed = (1.0f - b) * y1 + b * wet;
-
-    return (double) mixed * outputDrive;
+    return blendIntoOutputStage (y1, wet);
 }
 
 float BbdChannel::processSample (float x) noexcept
@@ -223,3 +214,5 @@ void BbdChannel::processBlock (float* samples, int numSamples) noexcept
         samples[n] = (float) o * outputGain;
     }
 }
+
+} // namespace hollowtide::engine

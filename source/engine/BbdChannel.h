@@ -11,6 +11,106 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+namespace hollowtide::engine
+{
+
+/** The per-sample arithmetic of a channel around its lines, for one channel (Lane = float;
+    BbdChannel) or for the left and the right channel side by side (Lane = Float2, built
+    from the two channels): the input buffer, the feedback junction with its saturating
+    stage and the low-passes ahead of the chip, the chip's output poles, and the blend into
+    the output stage. The parts are public: the channel's settings write them. */
+template <typename Lane>
+class BasicBbdChannel
+{
+public:
+    typedef WideLanes<Lane> Wide;
+    /** A channel's saturation stages hold their diode tables; the lanes' only the rest. */
+    typedef std::conditional_t<std::is_same_v<Lane, float>, SaturationStage, BasicSaturationStage<Lane>> Saturation;
+
+    BasicBbdChannel() noexcept = default;
+
+    /** The left and the right channel's parts as the two lanes of one. storeStates gives
+        the states back. */
+    BasicBbdChannel (const BasicBbdChannel<float>& left, const BasicBbdChannel<float>& right) noexcept
+        : inputStage (left.inputStage, right.inputStage),
+          feedbackStage (left.feedbackStage, right.feedbackStage),
+          inputLowpass { { left.inputLowpass[0], right.inputLowpass[0] }, { left.inputLowpass[1], right.inputLowpass[1] } },
+          outputLowpass { { left.outputLowpass[0], right.outputLowpass[0] }, { left.outputLowpass[1], right.outputLowpass[1] },
+                          { left.outputLowpass[2], right.outputLowpass[2] } },
+          feedbackSmoother (left.feedbackSmoother, right.feedbackSmoother),
+          blendSmoother (left.blendSmoother, right.blendSmoother),
+          feedbackSignal (bothLanes (left.feedbackSignal, right.feedbackSignal))
+    {
+    }
+
+    void storeStates (BasicBbdChannel<float>& left, BasicBbdChannel<float>& right) const noexcept
+    {
+        inputStage.storeStates (left.inputStage, right.inputStage);
+        feedbackStage.storeStates (left.feedbackStage, right.feedbackStage);
+        for (int i = 0; i < 2; ++i)
+            inputLowpass[i].storeStates (left.inputLowpass[i], right.inputLowpass[i]);
+        for (int i = 0; i < 3; ++i)
+            outputLowpass[i].storeStates (left.outputLowpass[i], right.outputLowpass[i]);
+        feedbackSmoother.storeStates (left.feedbackSmoother, right.feedbackSmoother);
+        blendSmoother.storeStates (left.blendSmoother, right.blendSmoother);
+        left.feedbackSignal = feedbackSignal[0];
+        right.feedbackSignal = feedbackSignal[1];
+    }
+
+    /** The input buffer (its divider, gain, rails and low-pass) for the wet path's input. */
+    Lane bufferInput (Lane xIn) noexcept { return inputStage.clipAndFilter (xIn * inputPad); }
+
+    /** The feedback junction (the glide's feedback amount fb times the feedback signal, plus
+        the buffered input), the diode-shaped feedback stage (curve: each lane's diode
+        table) and the two low-passes ahead of the chip: what the line gets. */
+    template <typename Curve>
+    Lane feedChip (Lane fb, Lane buffered, const Curve& curve) noexcept
+    {
+        const Lane s = fb * feedbackSignal + buffered;
+        Lane y2 = feedbackStage.shapeAndFilter (s, curve);
+        y2 = inputLowpass[0].process (y2);
+        return inputLowpass[1].process (y2);
+    }
+
+    /** The chip's output poles with the wet path's pad between the first two: the wet
+        signal, which is also the next feedback signal. */
+    Lane outputPoles (Lane chip) noexcept
+    {
+        Lane wet = outputLowpass[0].process (chip);
+        wet = narrow (widen (wet) * wetPad);
+        wet = outputLowpass[1].process (wet);
+        return outputLowpass[2].process (wet);
+    }
+
+    /** The blend glide's mix of the buffered input and the wet signal, driven into the
+        output stage: the output stage's input. */
+    Wide blendIntoOutputStage (Lane buffered, Lane wet) noexcept
+    {
+        const Lane b = blendSmoother.next();
+        const Lane mixed = (1.0f - b) * buffered + b * wet;
+        return widen (mixed) * outputDrive;
+    }
+
+    // Parts ------------------------------------------------------------------
+    Saturation inputStage;
+    Saturation feedbackStage;
+    BasicOnePoleLowpass<Lane> inputLowpass[2];   // 4823 Hz, 3930 Hz (BbdChannel.cpp names them)
+    BasicOnePoleLowpass<Lane> outputLowpass[3];  // 3200 Hz, 4823 Hz, 3930 Hz
+    BasicOnePoleSmoother<Lane> feedbackSmoother;
+    BasicOnePoleSmoother<Lane> blendSmoother;
+    /** The wet signal of the last sample, which the feedback junction hears. */
+    Lane feedbackSignal {};
+
+protected:
+    template <typename> friend class BasicBbdChannel;
+
+    // Levels along the wet path.
+    static constexpr float inputPad = 0.398f;        // the input buffer's divider into the saturation stage (-8 dB)
+    static constexpr double wetPad = 0.707946;       // the wet path's -3 dB after the chip's first output pole
+    static constexpr double outputDrive = 1.412538;  // +3 dB from the blend into the output clipper
+};
 
 /** The whole analog model of one audio channel: input buffer with Boost,
     feedback junction with its saturating stage, the low-passes around the
@@ -19,7 +119,7 @@
 
     Settings are public members written between blocks by applyChannelSettings
     (EngineParameters.h) and, for a tempo change under tempo sync, by setSyncedDelay. */
-class BbdChannel
+class BbdChannel : public BasicBbdChannel<float>
 {
 public:
     BbdChannel();
@@ -100,11 +200,6 @@ private:
     /** Everything up to the output clipper; returns the clipper's input. */
     inline double processUpToClipper (float x) noexcept;
 
-    // Levels along the wet path.
-    static constexpr float inputPad = 0.398f;        // the input buffer's divider into the saturation stage (-8 dB)
-    static constexpr double wetPad = 0.707946;       // the wet path's -3 dB after the chip's first output pole
-    static constexpr double outputDrive = 1.412538;  // +3 dB from the blend into the output clipper
-
     /** When Delay Extension chose the other line since the last sample, starts the
         crossfade to it: the incoming line takes the outgoing one's input filter states,
         fades out the end of what it recorded before and fades its new recording in, so
@@ -125,7 +220,6 @@ private:
 
 public:
     // Settings ---------------------------------------------------------------
-    float feedbackSignal = 0.0f;
     float nominalTime = 0.01f;
     bool chorusMode = false;
     bool invertWet = false;
@@ -136,16 +230,10 @@ public:
     float outputGain = 1.0f;
 
     // Parts ------------------------------------------------------------------
-    SaturationStage inputStage;
-    SaturationStage feedbackStage;
     BbdLine lines[2];
     ModulationLfo lfo;
-    OnePoleLowpass inputLowpass[2];   // 4823 Hz, 3930 Hz (BbdChannel.cpp names them)
-    OnePoleLowpass outputLowpass[3];  // 3200 Hz, 4823 Hz, 3930 Hz
     orvalis::KP_EasyComp ducker;
     DiodeClipper outputClipper;
-    OnePoleSmoother feedbackSmoother;
-    OnePoleSmoother blendSmoother;
     NormalisedRange chorusDelayRange { 29.6f, 32.7f };  // ms the chorus sweeps between
     NormalisedRange chorusRateRange { 0.8045f, 4.43f };  // Hz of the chorus LFO
     NormalisedRange echoRateRange { 0.0f, 4.43f };       // Hz of the echo's wobble
@@ -184,3 +272,5 @@ inline void BbdChannel::modulateDelay() noexcept
     else
         line.setDelayTime (m * modulationOn + line.getNominalTime(), true);
 }
+
+} // namespace hollowtide::engine

@@ -1,7 +1,10 @@
 // The two-channel loop: the left and the right channel's chains run side by side, each of
-// their filters and glides as one two-lane register held for the whole block. Each lane
-// does exactly the operations of the one-channel loop (BbdChannel.cpp), so both give the
-// same samples; the tests compare them bit for bit.
+// their filters and glides as one two-lane register held for the whole block. The stages
+// are those of the one-channel loop (BbdChannel.cpp), in their two-lane forms (built from
+// the two channels' stages, their states given back at the end of the block): each lane
+// does exactly the one-channel operations, so both give the same samples; the tests
+// compare them bit for bit. What stays per channel: the delay memories' reads and writes,
+// the dither, the LFO and the diode tables' lookups.
 //
 // The loop runs in stretches, each in passes that a sample-by-sample loop would
 // interleave: what depends only on the input (the input buffer, the ducking gains), what
@@ -20,54 +23,31 @@
 #include <cstdint>
 #include <cstring>
 
+namespace hollowtide::engine
+{
+
 // Four-lane values: see Lanes.h on the compiler's note about their calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
-/** The static reductions (KP_EasyComp::reductionFor) of both channels' duckers for two
+/** The static curves (KP_EasyComp::reductionFor) of both channels' duckers for two
     samples of both channels: lanes alternate left and right. */
 struct ReductionLanes
 {
-    typedef Float4 Lanes;
-    static constexpr int lanes = 4;
-    typedef std::uint32_t Bits __attribute__ ((vector_size (sizeof (Lanes))));
-
-    Lanes threshold, e, kneeWidth, halfKnee, quietBelow;
+    BasicDuckerCurve<Float4> curve;
+    Float4 quietBelow;
 
     ReductionLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
+        : curve { { left.threshold, right.threshold, left.threshold, right.threshold },
+                  { left.ratio, right.ratio, left.ratio, right.ratio },
+                  { left.kneeWidth, right.kneeWidth, left.kneeWidth, right.kneeWidth },
+                  { left.halfKnee, right.halfKnee, left.halfKnee, right.halfKnee } },
+          quietBelow { left.getQuietBelow(), right.getQuietBelow(), left.getQuietBelow(), right.getQuietBelow() }
     {
-        for (int i = 0; i < lanes; ++i)
-        {
-            const auto& ducker = i % 2 == 0 ? left : right;
-            threshold[i] = ducker.threshold;
-            e[i] = 1.0f / ducker.ratio - 1.0f;
-            kneeWidth[i] = ducker.kneeWidth;
-            halfKnee[i] = ducker.halfKnee;
-            quietBelow[i] = ducker.getQuietBelow();
-        }
     }
 
-    Lanes operator() (Lanes detector) const noexcept
-    {
-        Bits bits;
-        std::memcpy (&bits, &detector, sizeof bits);
-        bits &= 0x7fffffffu;  // the magnitude
-        Lanes magnitude;
-        std::memcpy (&magnitude, &bits, sizeof magnitude);
-        const Lanes floor = Lanes {} - 100.0f;
-
-        // Silence and NaN give -100 dB (the logarithm's -infinity and NaN lose to -100).
-        const Lanes decibels = 20.0f * log10Float (magnitude);
-        const Lanes level = floor < decibels ? decibels : floor;
-
-        const Lanes over = level - threshold;
-        const Lanes inKnee = level + e * ((over + halfKnee) * (over + halfKnee)) / (2.0f * kneeWidth);
-        const Lanes above = level + e * over;
-        const Lanes curve = over <= -halfKnee ? level : (over < halfKnee ? inKnee : above);
-        const Lanes reduction = level - curve;
-        return magnitude < quietBelow ? Lanes {} : reduction;
-    }
+    Float4 operator() (Float4 detector) const noexcept { return curve.reductionUnlessQuiet (detector, quietBelow); }
 };
 
 /** Two consecutive samples of both channels as four lanes, and back. */
@@ -83,33 +63,6 @@ void storeTwo (Float2* samples, Float4 v) noexcept
     std::memcpy (samples, &v, sizeof v);
 }
 
-/** The ducker's envelope step (KP_EasyComp::process) for both channels; a NaN reduction
-    leaves the envelope as it is. The envelope must not be NaN (process restarts a NaN
-    envelope from 0; after a first step it never is), and 1 - coefficient comes in double
-    for each coefficient, as process takes it: the steps form a chain, and its length is
-    what this costs. */
-struct EnvelopeLanes
-{
-    Float2 attack, release;
-    Double2 attackRest, releaseRest;
-
-    EnvelopeLanes (const orvalis::KP_EasyComp& left, const orvalis::KP_EasyComp& right) noexcept
-        : attack { left.attackCoef, right.attackCoef }, release { left.releaseCoef, right.releaseCoef },
-          attackRest { 1.0 - (double) left.attackCoef, 1.0 - (double) right.attackCoef },
-          releaseRest { 1.0 - (double) left.releaseCoef, 1.0 - (double) right.releaseCoef } {}
-
-    Float2 step (Float2 envelope, Float2 reduction) const noexcept
-    {
-        typedef std::int64_t Mask2Wide __attribute__ ((vector_size (16)));
-        const Mask2 rising = reduction > envelope;
-        const Float2 coef = rising ? attack : release;
-        const Double2 rest = __builtin_convertvector (rising, Mask2Wide) ? attackRest : releaseRest;
-        const Float2 next = narrow (widen (reduction) * rest + widen (envelope * coef));
-        const Float2 stepped = next != next ? Float2 {} : next;
-        return reduction == reduction ? stepped : envelope;
-    }
-};
-
 /** Samples per stretch: the inputs, ducking gains and output-stage inputs of a stretch
     wait in small buffers on the stack. */
 constexpr int stretchLength = 128;
@@ -124,35 +77,6 @@ bool readsAheadSafely (Float2 behind, int ahead, Float2 memorySize) noexcept
     const float needed = (float) ahead + 2.0f;
     const Float2 roundTheMemory = memorySize - needed;
     return behind[0] > needed && behind[1] > needed && behind[0] < roundTheMemory[0] && behind[1] < roundTheMemory[1];
-}
-
-/** Each channel's anti-alias coefficients for the prewarped gain the line's design took
-    at that sample: the coefficients the design made from it. */
-void setAntiAliasLanes (SvfLanes (&sections)[4], Double2 gain) noexcept
-{
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            double a1, a2, a3;
-            SvfLowpass::coefficientsFor (gain[lane], SvfLowpass::butterworthInverseQ[i], a1, a2, a3);
-            sections[i].a1[lane] = a1;
-            sections[i].a2[lane] = a2;
-            sections[i].a3[lane] = a3;
-        }
-    }
-}
-
-/** BbdLine::quantiseWith for both channels: round half up, limit, scale back. */
-Float2 quantiseLanes (Float2 r, Float2 dither, Float2 h, Float2 hMax) noexcept
-{
-    const Float2 v = (dither + r) * h;
-    const Float2 down { std::floor (v[0]), std::floor (v[1]) };
-    const Float2 up { std::ceil (v[0]), std::ceil (v[1]) };
-    Float2 k = v - down < 0.5f ? down : up;
-    k = hMax < k ? hMax : k;
-    k = k < -hMax ? -hMax : k;
-    return k / h;
 }
 
 /** A lane mask from a per-channel flag. */
@@ -183,43 +107,20 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
 
     // Settings that hold for the block.
     const Float2 inputGain { left.inputGain, right.inputGain };
-    const Double2 inputStageGain { left.inputStage.gain, right.inputStage.gain };
-    const Float2 railHigh { (float) left.inputStage.railHigh, (float) right.inputStage.railHigh };
-    const Float2 railLow { (float) left.inputStage.railLow, (float) right.inputStage.railLow };
-    const Double2 gainOverRail { left.feedbackStage.gainOverRail, right.feedbackStage.gainOverRail };
-    const Double2 feedbackRail { left.feedbackStage.railHigh, right.feedbackStage.railHigh };
-    const Float2 evenDistortion { lineL.nonlinearity * BbdLine::evenDistortion, lineR.nonlinearity * BbdLine::evenDistortion };
-    const Float2 oddDistortion { lineL.nonlinearity * BbdLine::oddDistortion, lineR.nonlinearity * BbdLine::oddDistortion };
-    const Float2 feedbackTarget { left.feedbackSmoother.target, right.feedbackSmoother.target };
-    const Float2 blendTarget { left.blendSmoother.target, right.blendSmoother.target };
-    const Float2 spreadTarget { lineL.spreadSmoother.target, lineR.spreadSmoother.target };
     const Mask2 invert = maskOf (left.invertWet, right.invertWet);
     const Float2 memorySize { (float) lineL.getSize(), (float) lineR.getSize() };
-    const Float2 steps { lineL.quantiseSteps, lineR.quantiseSteps };
-    const Float2 limit { lineL.quantiseLimit, lineR.quantiseLimit };
-    Float2 chipOutput { lineL.lastOutput, lineR.lastOutput };
-    const DiodeClipper& clipperL = left.feedbackStage.clipper;
-    const DiodeClipper& clipperR = right.feedbackStage.clipper;
+    const DiodeClipper& clipperL = left.feedbackStage.getClipper();
+    const DiodeClipper& clipperR = right.feedbackStage.getClipper();
     const float lookupScaleL = clipperL.lookupScale();
     const float lookupScaleR = clipperR.lookupScale();
+    const auto diodeCurves = [&] (Float2 u)  // each channel's table
+    {
+        return Float2 { clipperL.lookupScaled (u[0], lookupScaleL), clipperR.lookupScaled (u[1], lookupScaleR) };
+    };
 
     // States, in registers until the block ends.
-    SmootherLanes feedbackGlide (left.feedbackSmoother, right.feedbackSmoother);
-    SmootherLanes blendGlide (left.blendSmoother, right.blendSmoother);
-    SmootherLanes delayGlide (lineL.delaySmoother, lineR.delaySmoother);
-    SmootherLanes spreadGlide (lineL.spreadSmoother, lineR.spreadSmoother);
-    LowpassLanes inputStageLowpass (left.inputStage.lowpass, right.inputStage.lowpass);
-    LowpassLanes feedbackStageLowpass (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
-    LowpassLanes inputLowpass0 (left.inputLowpass[0], right.inputLowpass[0]);
-    LowpassLanes inputLowpass1 (left.inputLowpass[1], right.inputLowpass[1]);
-    LowpassLanes outputLowpass0 (left.outputLowpass[0], right.outputLowpass[0]);
-    LowpassLanes outputLowpass1 (left.outputLowpass[1], right.outputLowpass[1]);
-    LowpassLanes outputLowpass2 (left.outputLowpass[2], right.outputLowpass[2]);
-    LowpassLanes dcBlocker (lineL.dcBlocker, lineR.dcBlocker);
-    SvfLanes antiAlias[4] { { lineL.antiAlias[0], lineR.antiAlias[0] }, { lineL.antiAlias[1], lineR.antiAlias[1] },
-                            { lineL.antiAlias[2], lineR.antiAlias[2] }, { lineL.antiAlias[3], lineR.antiAlias[3] } };
-    Double2 antiAliasGain { lineL.designedGain, lineR.designedGain };
-    Float2 feedbackSignal { left.feedbackSignal, right.feedbackSignal };
+    BasicBbdChannel<Float2> channels (left, right);  // the channels' filters, glides and stages
+    BasicBbdLine<Float2> lines (lineL, lineR);        // the selected lines' filters, glides and chips
 
     // The duckers hear the input, not the wet signal, so a stretch's ducking gains are
     // known before its chain runs. When both sides duck (they do unless set apart), the
@@ -265,10 +166,7 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             const Float2 xIn = Float2 { inL, inR } * inputGain;
             inputs[n] = xIn;
 
-            Float2 v = narrow (widen (xIn * inputPad) * inputStageGain);
-            v = v < railHigh ? v : railHigh;
-            v = v < railLow ? railLow : v;
-            buffered[n] = inputStageLowpass.process (v);
+            buffered[n] = channels.bufferInput (xIn);
         }
 
         if (duckBoth)
@@ -284,30 +182,25 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             for (int n = 0; n < pairs; n += 2)
                 storeTwo (&duckingGains[n], reductionsOfTwo (loadTwo (&inputs[n])));
 
-            const EnvelopeLanes envelopes (duckerL, duckerR);
-            Float2 envelope { duckerL.envelope, duckerR.envelope };
-            envelope = envelope != envelope ? Float2 {} : envelope;
+            BasicDuckerEnvelope<Float2> envelope (duckerL, duckerR);
+            envelope.restartIfNotANumber();
             Float2 D { duckerL.lastGainReduction, duckerR.lastGainReduction };
 
             for (int n = 0; n < count; ++n)
             {
-                envelope = envelopes.step (envelope, duckingGains[n]);
-                D = envelope < maxReduction ? envelope : maxReduction;
+                envelope.stepTowards (duckingGains[n]);
+                D = envelope.limitedTo (maxReduction);
                 duckingGains[n] = D;
             }
 
-            duckerL.envelope = envelope[0];
-            duckerR.envelope = envelope[1];
+            envelope.storeStates (duckerL, duckerR);
             duckerL.lastGainReduction = D[0];
             duckerR.lastGainReduction = D[1];
 
-            // KP_EasyComp::decibelsToGain of each side's reduction.
+            // Each side's wet gain for its reduction, as its ducker's gainFor gives it.
             const Float4 makeupOfTwo { duckerL.makeupGain, duckerR.makeupGain, duckerL.makeupGain, duckerR.makeupGain };
             for (int n = 0; n < pairs; n += 2)
-            {
-                const Float4 x = ((makeupOfTwo - loadTwo (&duckingGains[n])) / 20.0f) * orvalis::KP_EasyComp::ln10;
-                storeTwo (&duckingGains[n], narrow (expSolve (widen (x))));
-            }
+                storeTwo (&duckingGains[n], duckerGain (makeupOfTwo, loadTwo (&duckingGains[n])));
 
             // The ducker's own cache of its last gain, as its process would leave it.
             duckerL.gainFor (D[0]);
@@ -327,9 +220,9 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         {
             left.modulateDelay();
             right.modulateDelay();
-            prewarpedGains[n] = Double2 { lineL.designedGain, lineR.designedGain };
-            delays[n] = delayGlide.next (Float2 { lineL.delaySmoother.target, lineR.delaySmoother.target });
-            spreads[n] = spreadGlide.next (spreadTarget);
+            prewarpedGains[n] = Double2 { lineL.getAntiAliasGain(), lineR.getAntiAliasGain() };
+            delays[n] = lines.nextDelay (Float2 { lineL.getTargetDelay(), lineR.getTargetDelay() });
+            spreads[n] = lines.nextSpread();
         }
 
         // The chip, in runs that the read side may take ahead of the write side.
@@ -346,55 +239,30 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 const Float2 r { lineL.readAt (delays[n][0], spreads[n][0], n - runStart),
                                  lineR.readAt (delays[n][1], spreads[n][1], n - runStart) };
                 const Float2 dither { lineL.nextDither(), lineR.nextDither() };
-                const Float2 y = (1.0f - BbdLine::quantMix) * r + BbdLine::quantMix * quantiseLanes (r, dither, steps, limit);
-                chipOutput = y;
-                const Float2 ySquared = y * y;
-                Float2 z = evenDistortion * ySquared + y;
-                z = z + y * ySquared * oddDistortion;
+                const Float2 z = lines.distort (lines.quantiseAndMix (r, dither));
 
-                Float2 wet = outputLowpass0.process (z);
-                wet = narrow (widen (wet) * wetPad);
-                wet = outputLowpass1.process (wet);
-                wet = outputLowpass2.process (wet);
+                Float2 wet = channels.outputPoles (z);
                 wets[n] = wet;
 
                 wet = duckingGains[n] * wet;
                 ducked = wet;
                 wet = invert ? -wet : wet;
 
-                const Float2 b = blendGlide.next (blendTarget);
-                const Float2 mixed = (1.0f - b) * buffered[n] + b * wet;
-                clipperInputs[n] = widen (mixed) * outputDrive;
+                clipperInputs[n] = channels.blendIntoOutputStage (buffered[n], wet);
             }
 
             // Write side: the feedback junction, the filters ahead of the chip, into the memories.
             for (int n = runStart; n < runEnd; ++n)
             {
-                const Float2 fb = feedbackGlide.next (feedbackTarget);
-                const Float2 s = fb * feedbackSignal + buffered[n];
-                feedbackSignal = wets[n];
-
-                // The diode curve's table, per channel.
-                const Float2 u = narrow (widen (s) * gainOverRail);
-                const Float2 t { clipperL.lookupScaled (u[0], lookupScaleL), clipperR.lookupScaled (u[1], lookupScaleR) };
-                Float2 y2 = feedbackStageLowpass.process (narrow (widen (t) * feedbackRail));
-                y2 = inputLowpass0.process (y2);
-                y2 = inputLowpass1.process (y2);
+                const Float2 fb = channels.feedbackSmoother.next();
+                const Float2 y2 = channels.feedChip (fb, buffered[n], diodeCurves);
+                channels.feedbackSignal = wets[n];
 
                 // A cutoff that moved with the clock: the coefficients it gave the line then
                 // (they follow from the prewarped gain alone).
-                if (prewarpedGains[n][0] != antiAliasGain[0] || prewarpedGains[n][1] != antiAliasGain[1])
-                {
-                    antiAliasGain = prewarpedGains[n];
-                    setAntiAliasLanes (antiAlias, antiAliasGain);
-                }
+                lines.followAntiAliasGain (prewarpedGains[n]);
 
-                Double2 a = widen (y2);
-                a = widen (narrow (antiAlias[0].process (a)));
-                a = widen (narrow (antiAlias[1].process (a)));
-                a = widen (narrow (antiAlias[2].process (a)));
-                const Float2 aa = narrow (antiAlias[3].process (a));
-                const Float2 w = aa - dcBlocker.process (aa);
+                const Float2 w = lines.filterInput (y2);
                 lineL.write (w[0]);
                 lineR.write (w[1]);
             }
@@ -411,24 +279,8 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
         }
     }
 
-    feedbackGlide.store (left.feedbackSmoother, right.feedbackSmoother);
-    blendGlide.store (left.blendSmoother, right.blendSmoother);
-    delayGlide.store (lineL.delaySmoother, lineR.delaySmoother);
-    spreadGlide.store (lineL.spreadSmoother, lineR.spreadSmoother);
-    inputStageLowpass.store (left.inputStage.lowpass, right.inputStage.lowpass);
-    feedbackStageLowpass.store (left.feedbackStage.lowpass, right.feedbackStage.lowpass);
-    inputLowpass0.store (left.inputLowpass[0], right.inputLowpass[0]);
-    inputLowpass1.store (left.inputLowpass[1], right.inputLowpass[1]);
-    outputLowpass0.store (left.outputLowpass[0], right.outputLowpass[0]);
-    outputLowpass1.store (left.outputLowpass[1], right.outputLowpass[1]);
-    outputLowpass2.store (left.outputLowpass[2], right.outputLowpass[2]);
-    dcBlocker.store (lineL.dcBlocker, lineR.dcBlocker);
-    for (int i = 0; i < 4; ++i)
-        antiAlias[i].store (lineL.antiAlias[i], lineR.antiAlias[i]);
-    left.feedbackSignal = feedbackSignal[0];
-    right.feedbackSignal = feedbackSignal[1];
-    lineL.lastOutput = chipOutput[0];
-    lineR.lastOutput = chipOutput[1];
+    channels.storeStates (left, right);
+    lines.storeStates (lineL, lineR);
 
     // The ducked wet signal of the last sample, as the ducker's process would leave it.
     if (numSamples > 0)
@@ -439,3 +291,5 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
             duckerR.lastOutput = ducked[1];
     }
 }
+
+} // namespace hollowtide::engine

@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace hollowtide::engine
+{
+
 /** How a chip's anti-alias cutoff follows its clock. */
 enum class CutoffTracking
 {
@@ -63,3 +66,5 @@ inline constexpr DiodeParameters preBbdDiode { 8e-16, (double) 1.1f, 0.026, 1.0 
 
 /** The diodes of the output stage, solved at every sample; they clip near +-1.6. */
 inline constexpr DiodeParameters outputDiode { 1.06e-10, (double) 2.3949f, (double) 0.026f, (double) 0.209f };
+
+} // namespace hollowtide::engine

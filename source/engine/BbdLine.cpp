@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 constexpr double dcBlockerHz = 10.0;      // the coupling high-pass ahead of the memory: no DC into the chip
@@ -16,7 +19,7 @@ constexpr float spreadGlideSeconds = 0.1f; // the stereo spread's extra delay mo
 BbdLine::BbdLine()
 {
     for (int i = 0; i < 4; ++i)
-        antiAlias[i].q = SvfLowpass::butterworthQ[i];
+        antiAlias[i].setQ (SvfLowpass::butterworthQ[i]);
 }
 
 void BbdLine::prepare (const BbdChipSpec& row, double rate)
@@ -74,3 +77,4 @@ void BbdLine::startMemory (int newSize)
     filled = 0;
 }
 
+} // namespace hollowtide::engine

@@ -14,11 +14,147 @@
 #include <limits>
 #include <vector>
 
+namespace hollowtide::engine
+{
+
+/** The per-sample arithmetic of a bucket-brigade line around its memory, for one channel
+    (Lane = float; BbdLine) or for the left and the right channel's lines side by side
+    (Lane = Float2, built from the two lines): the anti-alias sections and the coupling
+    high-pass ahead of the memory, the delay and spread glides, the dithered quantisation
+    and its mix, and the chip's soft even-and-odd distortion. The memory itself, its read
+    and write and the dither source are each line's own (BbdLine). */
+template <typename Lane>
+class BasicBbdLine
+{
+public:
+    typedef WideLanes<Lane> Wide;
+
+    static constexpr float quantMix = 0.25f;             // share of the quantised value in the chip's output
+    /** The chip's soft distortion, per unit of nonlinearity: -y^2 / 8 (even) and -y^3 / 16 (odd). */
+    static constexpr float evenDistortion = -0.125f;
+    static constexpr float oddDistortion = -0.0625f;
+
+    BasicBbdLine() noexcept = default;
+
+    /** The left and the right channel's lines as the two lanes of one: settings, filters,
+        glides and the chip's last output. storeStates gives the states back. */
+    BasicBbdLine (const BasicBbdLine<float>& left, const BasicBbdLine<float>& right) noexcept
+        : designedGain (bothLanes (left.designedGain, right.designedGain)),
+          quantiseSteps (bothLanes (left.quantiseSteps, right.quantiseSteps)),
+          quantiseLimit (bothLanes (left.quantiseLimit, right.quantiseLimit)),
+          delaySmoother (left.delaySmoother, right.delaySmoother),
+          spreadSmoother (left.spreadSmoother, right.spreadSmoother),
+          lastOutput (bothLanes (left.lastOutput, right.lastOutput)),
+          antiAlias { { left.antiAlias[0], right.antiAlias[0] }, { left.antiAlias[1], right.antiAlias[1] },
+                      { left.antiAlias[2], right.antiAlias[2] }, { left.antiAlias[3], right.antiAlias[3] } },
+          dcBlocker (left.dcBlocker, right.dcBlocker),
+          nonlinearity (bothLanes (left.nonlinearity, right.nonlinearity))
+    {
+    }
+
+    void storeStates (BasicBbdLine<float>& left, BasicBbdLine<float>& right) const noexcept
+    {
+        delaySmoother.storeStates (left.delaySmoother, right.delaySmoother);
+        spreadSmoother.storeStates (left.spreadSmoother, right.spreadSmoother);
+        for (int i = 0; i < 4; ++i)
+            antiAlias[i].storeStates (left.antiAlias[i], right.antiAlias[i]);
+        dcBlocker.storeStates (left.dcBlocker, right.dcBlocker);
+        left.lastOutput = lastOutput[0];
+        right.lastOutput = lastOutput[1];
+    }
+
+    /** The anti-alias filters, then the DC blocker: what the line records of x. The input
+        must be finite (the channel turns non-finite input into silence). */
+    Lane filterInput (Lane x) noexcept
+    {
+        // Every section is in low-pass mode (prepare and setFromGain set it).
+        Lane a = x;
+
+        for (auto& section : antiAlias)
+            a = narrow (section.processLowpass (widen (a)));
+
+        return a - dcBlocker.process (a);
+    }
+
+    /** The delay glide's next value towards a target given for this sample (the clock
+        follows the modulation, so it may move at every sample), and the spread glide's. */
+    Lane nextDelay (Lane target) noexcept { return delaySmoother.next (target); }
+    Lane nextSpread() noexcept { return spreadSmoother.next(); }
+
+    /** The anti-alias coefficients for a prewarped gain (each lane its own) when the gain
+        moved: those the line's design made from it when the clock moved the cutoff. */
+    void followAntiAliasGain (Wide gain) noexcept
+    {
+        if (anyLaneDiffers (gain, designedGain))
+        {
+            designedGain = gain;
+            for (int i = 0; i < 4; ++i)
+                antiAlias[i].setGain (gain, SvfLowpass::butterworthInverseQ[i]);
+        }
+    }
+
+    /** The dithered quantisation to the chip's dynamic range mixed into the read value r:
+        the chip's output before its distortion (kept as the last output). */
+    Lane quantiseAndMix (Lane r, Lane dither) noexcept
+    {
+        const Lane quantised = quantiseWith (r, dither, quantiseSteps, quantiseLimit);
+        const Lane y = (1.0f - quantMix) * r + quantMix * quantised;
+        lastOutput = y;
+        return y;
+    }
+
+    /** The chip's soft even-and-odd distortion of its output y. */
+    Lane distort (Lane y) const noexcept
+    {
+        const Lane y2 = y * y;
+        Lane z = (nonlinearity * evenDistortion) * y2 + y;
+        z = z + y * y2 * (nonlinearity * oddDistortion);
+        return z;
+    }
+
+    /** The chip's limited dynamic range with its two constants for L levels given:
+        h = L / 2 - 1 and hMax, h rounded half up. The read value plus dither, rounded to one
+        of the levels (h steps each side of 0) and limited to +-1. */
+    static Lane quantiseWith (Lane r, Lane dither, Lane h, Lane hMax) noexcept
+    {
+        Lane k = roundHalfUp ((dither + r) * h);
+        k = hMax < k ? hMax : k;
+        k = k < -hMax ? -hMax : k;
+        return k / h;
+    }
+
+    /** Round half up: floor when the fraction is below 0.5, else ceiling. Both are
+        computed and one is picked without a branch: the dither makes the fraction random,
+        so a branch would be mispredicted on every other sample. */
+    static Lane roundHalfUp (Lane v) noexcept
+    {
+        const Lane fl = floorLanes (v);
+        const Lane cl = ceilLanes (v);
+        return pickLanes (v - fl < 0.5f, fl, cl);
+    }
+
+protected:
+    template <typename> friend class BasicBbdLine;
+
+    static bool anyLaneDiffers (double a, double b) noexcept { return a != b; }
+    static bool anyLaneDiffers (Double2 a, Double2 b) noexcept { return a[0] != b[0] || a[1] != b[1]; }
+
+    Wide designedGain {};     // the prewarped gain the anti-alias design took (its tangent)
+    Lane quantiseSteps = Lane {} + 32767.0f;  // quantise's h for the chip's levels: L / 2 - 1
+    Lane quantiseLimit = Lane {} + 32767.0f;  // and its hMax: h rounded half up
+    BasicOnePoleSmoother<Lane> delaySmoother;
+    BasicOnePoleSmoother<Lane> spreadSmoother;
+    Lane lastOutput {};
+    BasicSvfLowpass<Wide> antiAlias[4];
+    BasicOnePoleLowpass<Lane> dcBlocker;
+    Lane nonlinearity = Lane {} + 0.01f;
+};
+
 /** One bucket-brigade chip in its delay circuit: an anti-alias low-pass that
     follows the clock, a gliding delay length, the memory with fractional
     reading, dithered quantisation for the chip's noise floor and its soft
     even-and-odd distortion. */
-class BbdLine
+class BbdLine : public BasicBbdLine<float>
 {
 public:
     BbdLine();
@@ -87,10 +223,10 @@ public:
         reads as silence. */
     int getFilled() const noexcept { return filled; }
     int getLevels() const noexcept { return levels; }
-    float getCurrentDelay() const noexcept { return delaySmoother.state; }
+    float getCurrentDelay() const noexcept { return delaySmoother.getState(); }
     float getTargetDelay() const noexcept { return delaySmoother.target; }
     float getClockRatio() const noexcept { return clockRatio; }
-    double getAntiAliasCutoff() const noexcept { return antiAlias[0].cutoff; }
+    double getAntiAliasCutoff() const noexcept { return antiAlias[0].getCutoff(); }
     const SvfLowpass& getAntiAliasSection (int i) const noexcept { return antiAlias[i]; }
     float getLastOutput() const noexcept { return lastOutput; }
 
@@ -106,14 +242,9 @@ public:
     void restOn (float input, float blockerState) noexcept
     {
         for (auto& section : antiAlias)
-        {
-            section.ic1eq = 0.0;
-            section.ic2eq = (double) input;
-            section.lastBand = 0.0;
-            section.lastLow = (double) input;
-        }
+            section.setStates ({ 0.0, (double) input, 0.0, (double) input });
 
-        dcBlocker.state = blockerState;
+        dcBlocker.setState (blockerState);
         OnePoleLowpass probe = dcBlocker;
         restLevel = input - probe.process (input);
         lastOutput = restOutput (false);
@@ -138,21 +269,16 @@ public:
     void takeInputStatesFrom (const BbdLine& other) noexcept
     {
         for (int i = 0; i < 4; ++i)
-        {
-            antiAlias[i].ic1eq = other.antiAlias[i].ic1eq;
-            antiAlias[i].ic2eq = other.antiAlias[i].ic2eq;
-            antiAlias[i].lastBand = other.antiAlias[i].lastBand;
-            antiAlias[i].lastLow = other.antiAlias[i].lastLow;
-        }
+            antiAlias[i].setStates (other.antiAlias[i].getStates());
 
-        dcBlocker.state = other.dcBlocker.state;
+        dcBlocker.setState (other.dcBlocker.getState());
     }
 
     /** Jumps the delay and spread glides to their targets (offline use, tests). */
     void skipGlides() noexcept
     {
-        delaySmoother.state = delaySmoother.target;
-        spreadSmoother.state = spreadSmoother.target;
+        delaySmoother.skipToTarget();
+        spreadSmoother.skipToTarget();
     }
 
     /** The chip's limited dynamic range: the read value plus dither, rounded to
@@ -163,25 +289,6 @@ public:
         return quantiseWith (r, dither, h, roundHalfUp (h));
     }
 
-    /** quantise with its two constants for L given: h = L / 2 - 1 and hMax, h rounded
-        half up. */
-    static float quantiseWith (float r, float dither, float h, float hMax) noexcept
-    {
-        float k = roundHalfUp ((dither + r) * h);
-        k = std::min (k, hMax);
-        k = std::max (k, -hMax);
-        return k / h;
-    }
-
-    /** Round half up: floor when the fraction is below 0.5, else ceiling. Both are
-        computed and one is picked without a branch: the dither makes the fraction random,
-        so a branch would be mispredicted on every other sample. */
-    static float roundHalfUp (float v) noexcept
-    {
-        const float fl = std::floor (v);
-        const float cl = std::ceil (v);
-        return pickFloat (v - fl < 0.5f, fl, cl);
-    }
 
     /** Shortest delay the clock and target accept, in ms: below it the clock would run away. */
     static constexpr float minDelayMs = 0.1f;
@@ -189,23 +296,33 @@ public:
     static constexpr float maxDelayMs = 1.0e6f;
 
     static constexpr float clockScale = 2.2675737e-05f;  // 1 / 44100: the clock ratio is clock / 44.1 kHz
-    static constexpr float quantMix = 0.25f;             // share of the quantised value in the chip's output
     /** The base cutoff of a CutoffTracking::scaledBase chip holds at a clock ratio of 2. */
     static constexpr float baseCutoffPerClockRatio = 0.5f;
     /** ms to s as the model converts: 0.001 in float precision, widened. */
     static constexpr double msToSeconds = 0.0010000000474974513;
-    /** The chip's soft distortion, per unit of nonlinearity: -y^2 / 8 (even) and -y^3 / 16 (odd). */
-    static constexpr float evenDistortion = -0.125f;
-    static constexpr float oddDistortion = -0.0625f;
+
+    /** The coupling high-pass ahead of the memory. */
+    const OnePoleLowpass& getDcBlocker() const noexcept { return dcBlocker; }
+
+    /** The prewarped gain the anti-alias design took for the current cutoff. */
+    double getAntiAliasGain() const noexcept { return designedGain; }
+
+    // The memory's side of a sample, for a caller that runs the per-sample arithmetic
+    // (BasicBbdLine) for two lines side by side.
+
+    /** The fractional memory read for the sample `ahead` samples after the next write
+        (0: the next sample), d + s + 1 samples behind that sample's write position,
+        before the writes in between: exact as long as the read does not reach an entry
+        those writes change (d + s must exceed ahead). */
+    inline float readAt (float d, float s, int ahead) const noexcept;
+
+    /** The sample's dither: two draws of the line's generator. */
+    inline float nextDither() noexcept;
+
+    /** w into the memory, one step on. */
+    inline void write (float w) noexcept;
 
 private:
-    /** The anti-alias filters, then the DC blocker: what the line records of x. */
-    inline float filterInput (float x) noexcept;
-
-    // The channel's two-channel loop keeps this line's filter and glide states in
-    // registers for a block and runs the per-line steps below for each side.
-    friend class BbdChannel;
-
     /** The memory's part of a sample: the fractional read d + s + 1 samples behind the
         write, the dithered quantisation and its mix, and the write of w. Returns the
         chip's output before its soft distortion. */
@@ -216,23 +333,6 @@ private:
         read does not reach an entry those writes change (d + s must exceed ahead). */
     inline float readAhead (float d, float s, int ahead) noexcept;
 
-    /** The parts of readAhead: the fractional memory read, the sample's dither (two draws
-        of the line's generator) and the dithered quantisation mixed into the read. */
-    inline float readAt (float d, float s, int ahead) const noexcept;
-    inline float nextDither() noexcept;
-    inline float quantiseAndMix (float r, float dither) noexcept;
-
-    /** The write side of readQuantiseWrite: w into the memory, one step on. */
-    inline void write (float w) noexcept;
-
-    /** The chip's soft even-and-odd distortion of its output y. */
-    float distort (float y) const noexcept
-    {
-        const float y2 = y * y;
-        float z = (nonlinearity * evenDistortion) * y2 + y;
-        z = z + y * y2 * (nonlinearity * oddDistortion);
-        return z;
-    }
 
     /** Brings an index into [0, size), as adding or subtracting size would. */
     int wrapIndex (int i) const noexcept
@@ -251,7 +351,6 @@ private:
     double sampleRate = 44100.0;
     double cutoffCeiling = 19000.0;  // fcMax at sampleRate
     double designedCutoff = -1.0;  // cutoff the anti-alias coefficients were made for
-    double designedGain = 0.0;     // its prewarped gain (the tangent the design took)
     float lastRequestedMs = std::numeric_limits<float>::quiet_NaN();  // last ms given to setDelayTime (NaN: none since prepare)
     float clockRatio = 0.0f;
     float nominalTime = 0.0f;
@@ -263,17 +362,9 @@ private:
     DitherNoise noise;
     int levels = 65536;
     float inverseLevels = 1.0f / 65536.0f;  // exact: the levels are a power of two
-    float quantiseSteps = 32767.0f;  // quantise's h for these levels: L / 2 - 1
-    float quantiseLimit = 32767.0f;  // and its hMax: h rounded half up
     NormalisedRange delayRange { 0.0f, 1.0f };
-    OnePoleSmoother delaySmoother;
-    OnePoleSmoother spreadSmoother;
-    float lastOutput = 0.0f;
-    SvfLowpass antiAlias[4];
-    OnePoleLowpass dcBlocker;
     float cutoff = 10000.0f;
     int stages = 4096;
-    float nonlinearity = 0.01f;
     bool cutoffFromClock = false;  // the chip's CutoffTracking is clockFraction
     float clockFraction = 0.0f;
 };
@@ -332,18 +423,6 @@ inline void BbdLine::setDelayTime (float ms, bool keep) noexcept
         nominalTime = ms;
 }
 
-inline float BbdLine::filterInput (float x) noexcept
-{
-    // Every section is in low-pass mode (prepare and setFromGain set it) and
-    // the input is finite (the channel turns non-finite input into silence).
-    float a = x;
-
-    for (auto& section : antiAlias)
-        a = (float) section.processLowpass ((double) a);
-
-    return a - dcBlocker.process (a);
-}
-
 inline float BbdLine::processSample (float x) noexcept
 {
     const float d = delaySmoother.next();
@@ -362,13 +441,8 @@ inline float BbdLine::processSampleFadingIn (float x, float share) noexcept
 
 inline float BbdLine::processSampleHeld (float x) noexcept
 {
-    float a = x;
-
-    for (auto& section : antiAlias)
-        a = (float) section.processLowpass ((double) a);
-
-    const float w = a - dcBlocker.process (a);
-    return distort (readQuantiseWrite (delaySmoother.state, spreadSmoother.state, w));
+    const float w = filterInput (x);
+    return distort (readQuantiseWrite (delaySmoother.getState(), spreadSmoother.getState(), w));
 }
 
 inline float BbdLine::readQuantiseWrite (float d, float s, float w) noexcept
@@ -418,17 +492,6 @@ inline float BbdLine::nextDither() noexcept
     return (u2 + u1) * 2.0f * inverseLevels;
 }
 
-inline float BbdLine::quantiseAndMix (float r, float dither) noexcept
-{
-    // Dithered quantisation to the chip's dynamic range, with its constants for this
-    // line's levels taken once.
-    const float quantised = quantiseWith (r, dither, quantiseSteps, quantiseLimit);
-
-    const float y = (1.0f - quantMix) * r + quantMix * quantised;
-    lastOutput = y;
-    return y;
-}
-
 inline void BbdLine::write (float w) noexcept
 {
     memory[(size_t) writeIndex] = w;
@@ -443,3 +506,5 @@ inline void BbdLine::write (float w) noexcept
         filled = std::max (filled, writeIndex);
     }
 }
+
+} // namespace hollowtide::engine

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 constexpr double tableStep = 0.01;  // input step from one table entry to the next
@@ -55,3 +58,4 @@ void DiodeClipper::buildTable()
     }
 }
 
+} // namespace hollowtide::engine

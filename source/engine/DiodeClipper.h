@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
+
+namespace hollowtide::engine
+{
 
 /** A trapezoidal one-pole low-pass with an antiparallel diode pair in its
     feedback path, solved by Newton-Raphson in double precision. Used per
@@ -13,19 +17,6 @@
     tables of the saturation stages. */
 struct DiodeClipper
 {
-    double Is = 5.4e-9;
-    double n = 1.951;
-    double Vt = 0.0278;
-    double R = 9300.0;
-    double g = 0.0;
-    double G = 1.0;
-    double state = 0.0;
-    double tableLow = -5.0;
-    double tableHigh = 5.0;
-    int iterationCount = 0;
-    int maxIterations = 100;
-    std::vector<float> table;
-
     /** A Newton step smaller than this ends a solve: 1e-5 as the model holds it, in float
         precision. Every solve (tables, output stage, the stereo pair) uses it. */
     static constexpr double newtonTolerance = 9.999999747378752e-06;
@@ -40,6 +31,28 @@ struct DiodeClipper
 
     void setDiode (const DiodeParameters& d) noexcept { setDiode (d.Is, d.n, d.Vt, d.R); }
     void setDiode (double newIs, double newN, double newVt, double newR) noexcept;
+
+    /** The integrator state. */
+    double getState() const noexcept { return state; }
+    void setState (double newState) noexcept { state = newState; }
+
+    /** The integrator's gain g / (1 + g), for a caller that runs the integrator step itself. */
+    double getG() const noexcept { return G; }
+
+    /** The input range buildTable ramps over (and lookup clamps to). */
+    void setTableRange (double low, double high) noexcept
+    {
+        tableLow = low;
+        tableHigh = high;
+    }
+
+    /** The lookup table; a table of the size held already is copied into its storage. */
+    const std::vector<float>& getTable() const noexcept { return table; }
+    void setTable (const std::vector<float>& newTable) { table = newTable; }
+
+    /** Steps taken by the last solve, and the steps of the solve running (0 between solves). */
+    int getLastSolveSteps() const noexcept { return lastSolveSteps; }
+    int getIterationCount() const noexcept { return iterationCount; }
 
     /** Fills the table with the clipper's response to a slow ramp from tableLow to
         tableHigh, one step per entry; the filter state runs along with the ramp. */
@@ -74,6 +87,13 @@ struct DiodeClipper
         startsAtInput (v), else from 1.0 (the output stage's model start). */
     inline double processSample (double x) noexcept;
 
+    /** processSample on `lanes` (1 or 2) independent clippers at once: each result is
+        exactly what its own solve gives, the solves stepping in lockstep (a lane that has
+        stopped takes its step too, and ignores it), each step's exponential and division
+        for all lanes at once. processSample and processPair are its one- and two-lane forms. */
+    template <std::size_t lanes>
+    static inline void processLanes (DiodeClipper* const (&clippers)[lanes], const double (&x)[lanes], double (&y)[lanes]) noexcept;
+
     /** processSample on two independent clippers at once. Each result is exactly
         what its own processSample gives; the two solves step in lockstep, each step's
         exponential and division for both at once (outputStageSteps). */
@@ -81,19 +101,12 @@ struct DiodeClipper
                                     DiodeClipper& b, double xb, double& yb) noexcept;
 
     /** Newton-Raphson for the output h of v = h - k sinh(h / (n Vt)), starting
-        at h0; stops when a step is below newtonTolerance or after 101 steps. */
+        at h0; stops when a step is below newtonTolerance or after 101 steps. The tables
+        use it; the per-sample output stage (processLanes) takes the same steps with sinh
+        and cosh of each step from one exponential (outputStageStep). That differs from
+        the library's sinh and cosh in the last bits only; the output stays within a bound
+        that the tests check against this exact solve. */
     inline double solve (double v, double h0) noexcept;
-
-    /** The Newton solve of the per-sample output stage: solve's steps, with sinh and
-        cosh of each step taken from one exponential. That differs from the library's
-        sinh and cosh in the last bits only; the output stays within a bound that the
-        tests check against the exact solve. The tables keep the exact solve. */
-    inline double solveOutputStage (double v, double h0) noexcept;
-
-    /** The Newton iteration both solves share; the output stage's version takes its
-        sinh and cosh from one exponential. */
-    template <bool outputStage>
-    inline double newtonSolve (double v, double h0) noexcept;
 
     /** One Newton step of the output stage from h. sinh and cosh of q = h / (n Vt) are
         taken from one exponential, e = exp (q - ln 2), as e - 1/(4e) and e + 1/(4e); the
@@ -106,15 +119,22 @@ struct DiodeClipper
         // e squared would overflow for |h| beyond about 22; there the step keeps its two
         // divisions, which reach infinity exactly where the library's sinh does.
         if (e < squarableHigh && e > squarableLow)
-        {
-            const double e2 = e * e;
-            return h - (k * (e2 - 0.25) + (v - h) * e) / (slopeFactor * (e2 + 0.25) - e);
-        }
+            return stepWithSquare (h, v, e, k, slopeFactor);
 
         const double quarterInverse = 0.25 / e;
         const double f = k * (e - quarterInverse) + v - h;
         const double slope = slopeFactor * (e + quarterInverse) - 1.0;
         return h - f / slope;
+    }
+
+    /** The output stage's Newton step from h for e = exp (q - ln 2) whose square neither
+        overflows nor vanishes, one clipper per lane: the step f / slope multiplied through
+        by e. */
+    template <typename Lane>
+    static Lane stepWithSquare (Lane h, Lane v, Lane e, Lane k, Lane slopeFactor) noexcept
+    {
+        const Lane e2 = e * e;
+        return h - (k * (e2 - 0.25) + (v - h) * e) / (slopeFactor * (e2 + 0.25) - e);
     }
 
     /** outputStageStep of two clippers, one in each lane: the same operations lane by
@@ -124,18 +144,26 @@ struct DiodeClipper
         const Double2 e = expSolve (h * Double2 { a.inverseNVt, b.inverseNVt } - ln2);
 
         if (e[0] < squarableHigh && e[0] > squarableLow && e[1] < squarableHigh && e[1] > squarableLow)
-        {
-            const Double2 e2 = e * e;
-            const Double2 k { a.k, b.k };
-            const Double2 slopeFactors { a.slopeFactor, b.slopeFactor };
-            return h - (k * (e2 - 0.25) + (v - h) * e) / (slopeFactors * (e2 + 0.25) - e);
-        }
+            return stepWithSquare (h, v, e, Double2 { a.k, b.k }, Double2 { a.slopeFactor, b.slopeFactor });
 
         return Double2 { a.outputStageStep (h[0], v[0]), b.outputStageStep (h[1], v[1]) };
     }
 
-    /** Recomputes the solve's constants; configure and setDiode call it. Call it
-        after writing Is, n, Vt, R or G directly. */
+private:
+    double Is = 5.4e-9;
+    double n = 1.951;
+    double Vt = 0.0278;
+    double R = 9300.0;
+    double g = 0.0;
+    double G = 1.0;
+    double state = 0.0;
+    double tableLow = -5.0;
+    double tableHigh = 5.0;
+    int iterationCount = 0;
+    int maxIterations = 100;
+    std::vector<float> table;
+
+    /** Recomputes the solve's constants; configure and setDiode call it. */
     void updateSolveConstants() noexcept;
 
     /** Constants of the solve: k = -2 G R Is, the slope factor k / n / Vt, and
@@ -160,25 +188,17 @@ struct DiodeClipper
 
 //==============================================================================
 
-template <bool outputStage>
-inline double DiodeClipper::newtonSolve (double v, double h0) noexcept
+inline double DiodeClipper::solve (double v, double h0) noexcept
 {
     double h = h0;
     double hNew;
 
     for (;;)
     {
-        if constexpr (outputStage)
-        {
-            hNew = outputStageStep (h, v);
-        }
-        else
-        {
-            const double q = h / n / Vt;
-            const double f = k * std::sinh (q) + v - h;
-            const double slope = slopeFactor * std::cosh (q) - 1.0;
-            hNew = h - f / slope;
-        }
+        const double q = h / n / Vt;
+        const double f = k * std::sinh (q) + v - h;
+        const double slope = slopeFactor * std::cosh (q) - 1.0;
+        hNew = h - f / slope;
 
         if (std::abs (hNew - h) < newtonTolerance)
         {
@@ -201,45 +221,13 @@ inline double DiodeClipper::newtonSolve (double v, double h0) noexcept
     return hNew;
 }
 
-inline double DiodeClipper::solve (double v, double h0) noexcept
-{
-    return newtonSolve<false> (v, h0);
-}
-
-inline double DiodeClipper::solveOutputStage (double v, double h0) noexcept
-{
-    return newtonSolve<true> (v, h0);
-}
-
 inline double DiodeClipper::processSample (double x) noexcept
 {
-    const double v = (x - state) * G + state;
-
-    if (startsAtInput (v))
-    {
-        const double h = solveOutputStage (v, v);
-        state = 2.0 * h - state;
-        return h;
-    }
-
-    // The first step from h = 1.0 uses the stored constants; then the solve continues
-    // as solve (v, 1.0) would.
-    const double h1 = 1.0 - (v + firstStepOffset) * firstStepScale;
-    double h;
-
-    if (std::abs (h1 - 1.0) < newtonTolerance || maxIterations < 1)
-    {
-        h = h1;
-        lastSolveSteps = 1;
-    }
-    else
-    {
-        iterationCount = 1;
-        h = solveOutputStage (v, h1);
-    }
-
-    state = 2.0 * h - state;
-    return h;
+    DiodeClipper* const clippers[1] { this };
+    const double in[1] { x };
+    double out[1];
+    processLanes<1> (clippers, in, out);
+    return out[0];
 }
 
 inline float DiodeClipper::lookup (float u) const noexcept
@@ -267,69 +255,96 @@ inline float DiodeClipper::lookupScaled (float u, float scale) const noexcept
     return std::fma (f, table[(size_t) i1], std::fma (-f, a, a));
 }
 
+template <std::size_t lanes>
+inline void DiodeClipper::processLanes (DiodeClipper* const (&clippers)[lanes], const double (&x)[lanes], double (&y)[lanes]) noexcept
+{
+    static_assert (lanes == 1 || lanes == 2);
+
+    double v[lanes], h[lanes];
+    bool done[lanes];
+    int count[lanes];
+
+    for (std::size_t i = 0; i < lanes; ++i)
+    {
+        DiodeClipper& c = *clippers[i];
+        v[i] = (x[i] - c.state) * c.G + c.state;
+
+        // A solve for a small integrator output starts at it, no step taken yet; any
+        // other takes its first step from h = 1.0 with the stored constants.
+        if (c.startsAtInput (v[i]))
+        {
+            h[i] = v[i];
+            done[i] = false;
+            count[i] = 0;
+        }
+        else
+        {
+            h[i] = 1.0 - (v[i] + c.firstStepOffset) * c.firstStepScale;
+            done[i] = std::abs (h[i] - 1.0) < newtonTolerance || c.maxIterations < 1;
+            count[i] = 1;
+            c.lastSolveSteps = 1;
+        }
+    }
+
+    // Further steps; the stop rules are those of solve.
+    for (;;)
+    {
+        bool allDone = true;
+        for (std::size_t i = 0; i < lanes; ++i)
+            allDone = allDone && done[i];
+        if (allDone)
+            break;
+
+        double next[lanes];
+        if constexpr (lanes == 1)
+        {
+            next[0] = clippers[0]->outputStageStep (h[0], v[0]);
+        }
+        else
+        {
+            const Double2 both = outputStageSteps (*clippers[0], *clippers[1], Double2 { h[0], h[1] }, Double2 { v[0], v[1] });
+            next[0] = both[0];
+            next[1] = both[1];
+        }
+
+        for (std::size_t i = 0; i < lanes; ++i)
+        {
+            if (done[i])
+                continue;
+
+            DiodeClipper& c = *clippers[i];
+            if (std::abs (next[i] - h[i]) < newtonTolerance)
+            {
+                done[i] = true;
+                c.lastSolveSteps = count[i] + 1;
+            }
+            else if (++count[i] > c.maxIterations)
+            {
+                done[i] = true;
+                c.lastSolveSteps = count[i];
+            }
+
+            h[i] = next[i];
+        }
+    }
+
+    for (std::size_t i = 0; i < lanes; ++i)
+    {
+        DiodeClipper& c = *clippers[i];
+        c.state = 2.0 * h[i] - c.state;
+        y[i] = h[i];
+    }
+}
+
 inline void DiodeClipper::processPair (DiodeClipper& a, double xa, double& ya,
                                        DiodeClipper& b, double xb, double& yb) noexcept
 {
-    const double va = (xa - a.state) * a.G + a.state;
-    const double vb = (xb - b.state) * b.G + b.state;
-
-    // Each lane starts at its input (no step taken yet) or takes its first step from
-    // h = 1.0 with the stored constants, as processSample does.
-    const auto start = [] (const DiodeClipper& c, double v, double& h, bool& done, int& count, int& steps)
-    {
-        if (c.startsAtInput (v))
-        {
-            h = v;
-            done = false;
-            count = 0;
-            return;
-        }
-
-        h = 1.0 - (v + c.firstStepOffset) * c.firstStepScale;
-        done = std::abs (h - 1.0) < newtonTolerance || c.maxIterations < 1;
-        count = 1;
-        steps = 1;
-    };
-
-    double ha, hb;
-    bool doneA, doneB;
-    int countA, countB;
-    start (a, va, ha, doneA, countA, a.lastSolveSteps);
-    start (b, vb, hb, doneB, countB, b.lastSolveSteps);
-
-    // Further steps in lockstep, both lanes' exponentials and divisions at once (a lane
-    // that has stopped takes its step too, and ignores it). The stop rules are those of
-    // the single solve.
-    const auto settle = [] (const DiodeClipper& c, double next, double& h, bool& done, int& count, int& steps)
-    {
-        if (std::abs (next - h) < newtonTolerance)
-        {
-            done = true;
-            steps = count + 1;
-        }
-        else if (++count > c.maxIterations)
-        {
-            done = true;
-            steps = count;
-        }
-
-        h = next;
-    };
-
-    const Double2 v { va, vb };
-
-    while (! (doneA && doneB))
-    {
-        const Double2 next = outputStageSteps (a, b, Double2 { ha, hb }, v);
-
-        if (! doneA)
-            settle (a, next[0], ha, doneA, countA, a.lastSolveSteps);
-        if (! doneB)
-            settle (b, next[1], hb, doneB, countB, b.lastSolveSteps);
-    }
-
-    a.state = 2.0 * ha - a.state;
-    b.state = 2.0 * hb - b.state;
-    ya = ha;
-    yb = hb;
+    DiodeClipper* const clippers[2] { &a, &b };
+    const double in[2] { xa, xb };
+    double out[2];
+    processLanes<2> (clippers, in, out);
+    ya = out[0];
+    yb = out[1];
 }
+
+} // namespace hollowtide::engine

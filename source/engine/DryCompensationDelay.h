@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace hollowtide::engine
+{
+
 /** Ring of floats that lines the dry signal up with the oversampled wet
     signal: write every sample, read a fractional number of samples back. */
 class DryCompensationDelay
@@ -68,3 +71,5 @@ private:
     int writeIndex = 0;
     std::vector<float> ring = std::vector<float> (1, 0.0f);
 };
+
+} // namespace hollowtide::engine

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 constexpr float silentBelowDb = -100.0f;       // a gain at or below this is silence
@@ -96,3 +99,5 @@ void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool 
 
     channel.blendSmoother.target = clampNormalised (p.blend);
 }
+
+} // namespace hollowtide::engine

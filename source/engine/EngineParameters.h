@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/NormalisedRange.h"
 #include "engine/SyncDivisions.h"
+
+namespace hollowtide::engine
+{
 
 class BbdChannel;
 
@@ -30,12 +34,6 @@ struct EngineParameters
     bool syncOn() const noexcept;      // ESYNC above 0.5
 };
 
-/** Clamps a normalised value into [0, 1]; NaN becomes 0. */
-inline float clampNormalised (float v) noexcept
-{
-    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
-}
-
 /** 10^(dB / 20) above -100 dB, else 0. */
 float gainFromDb (float dB) noexcept;
 
@@ -58,3 +56,5 @@ float modulationCurve (float modulationNormalised) noexcept;
     only) and the two gains. */
 void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
                            const TempoSync& sync) noexcept;
+
+} // namespace hollowtide::engine

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 
+namespace hollowtide::engine
+{
+
 namespace
 {
 /** One round of a 64-bit mixer, so that nearby inputs give unrelated seeds. */
@@ -25,3 +28,5 @@ EngineRandom::EngineRandom() noexcept
 
     seed = (std::int64_t) mix (ticks ^ mix (wallClock ^ mix (address ^ mix (constructions.fetch_add (1)))));
 }
+
+} // namespace hollowtide::engine

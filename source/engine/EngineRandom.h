@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace hollowtide::engine
+{
+
 /** The engine's pseudo-random source: a 48-bit linear congruential generator (multiplier
     0x5deece66d, increment 11) whose upper 32 bits make each value. A float is that value
     as unsigned / 2^32, with 1.0 (what the top values round to) replaced by 1 - 2^-23.
@@ -44,3 +47,5 @@ private:
 
     std::int64_t seed;
 };
+
+} // namespace hollowtide::engine

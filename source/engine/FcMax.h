@@ -1,5 +1,8 @@
 #pragma once
 
+namespace hollowtide::engine
+{
+
 /** Highest design cutoff of the model, in Hz: above the audio band, below Nyquist at 44.1 kHz. */
 inline constexpr double cutoffCeilingHz = 19000.0;
 /** Below this rate the ceiling becomes a share of the rate instead. */
@@ -15,3 +18,5 @@ inline double fcMax (double sampleRate) noexcept
 }
 
 static_assert ((double) cutoffCeilingShare == 0.4300000071525574, "the share as the model widens it");
+
+} // namespace hollowtide::engine

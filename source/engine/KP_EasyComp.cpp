@@ -12,19 +12,19 @@ void KP_EasyComp::prepare (double sampleRate) noexcept
     setKnee (duckerKneeDb);
     setAttack (duckerAttackMs);
     setRelease (duckerReleaseMs);
-    envelope = 0.0f;
+    setEnvelope (0.0f);
 }
 
 void KP_EasyComp::setAttack (float ms) noexcept
 {
     attackTime = ms;
-    attackCoef = (float) std::exp (-1.0 / ((double) ms * envelopeSampleRate * 0.001));
+    setAttackCoefficient ((float) std::exp (-1.0 / ((double) ms * envelopeSampleRate * 0.001)));
 }
 
 void KP_EasyComp::setRelease (float ms) noexcept
 {
     releaseTime = ms;
-    releaseCoef = (float) std::exp (-1.0 / ((double) ms * envelopeSampleRate * 0.001));
+    setReleaseCoefficient ((float) std::exp (-1.0 / ((double) ms * envelopeSampleRate * 0.001)));
 }
 
 } // namespace orvalis

@@ -2,10 +2,152 @@
 
 #include "engine/Pick.h"
 #include "engine/LaneMath.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace hollowtide::engine
+{
+
+// Four-lane values: see Lanes.h on the compiler's note about their calling convention.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/** The ducker's static curve with its soft knee, for one detector value (Lane = float;
+    KP_EasyComp) or for lanes of the left and the right channel's detectors side by side. */
+template <typename Lane>
+struct BasicDuckerCurve
+{
+    Lane threshold, ratio, kneeWidth, halfKnee;
+
+    /** The gain reduction in dB for detector values (0 below the knee); silence and NaN
+        count as -100 dB. */
+    Lane reduction (Lane detector) const noexcept
+    {
+        // The logarithm's -infinity (silence) and NaN lose to -100.
+        const Lane floor = Lane {} - 100.0f;
+        const Lane decibels = 20.0f * log10Float (absLanes (detector));
+        const Lane level = floor < decibels ? decibels : floor;
+
+        const Lane over = level - threshold;
+        const Lane e = 1.0f / ratio - 1.0f;
+
+        // All three parts of the curve, one picked without a branch: a detector near the
+        // threshold moves between them at random.
+        const Lane below = level;
+        const Lane inKnee = level + e * ((over + halfKnee) * (over + halfKnee)) / (2.0f * kneeWidth);
+        const Lane above = level + e * over;
+        const Lane curve = pickLanes (over <= -halfKnee, below, pickLanes (over < halfKnee, inKnee, above));
+
+        return level - curve;
+    }
+
+    /** reduction, or 0 for a detector whose magnitude lies below quietBelow. */
+    Lane reductionUnlessQuiet (Lane detector, Lane quietBelow) const noexcept
+    {
+        const Lane r = reduction (detector);
+        return absLanes (detector) < quietBelow ? Lane {} : r;
+    }
+};
+
+/** ln 10 in float, as the ducker's gain takes it. */
+inline constexpr float duckerLn10 = 2.302585093f;
+
+/** 10 to the power x, as exp (x ln 10) (the engine's exponential, rounded to float). */
+template <typename Lane>
+Lane decibelsToGainLanes (Lane x) noexcept
+{
+    return narrow (expSolve (widen (x * duckerLn10)));
+}
+
+/** The ducker's wet gain for smoothed reductions D (dB) and a make-up gain (dB):
+    10^((makeup - D) / 20). */
+template <typename Lane>
+Lane duckerGain (Lane makeup, Lane D) noexcept
+{
+    return decibelsToGainLanes ((makeup - D) / 20.0f);
+}
+
+#pragma GCC diagnostic pop
+
+/** The ducker's envelope: the smoothed gain reduction in dB, rising with the attack
+    coefficient and falling with the release coefficient, for one channel (Lane = float;
+    KP_EasyComp) or for the left and the right channel's duckers side by side
+    (Lane = Float2, built from the two). */
+template <typename Lane>
+class BasicDuckerEnvelope
+{
+public:
+    typedef WideLanes<Lane> Wide;
+
+    BasicDuckerEnvelope() noexcept = default;
+
+    /** The left and the right channel's envelopes as the two lanes of one. storeStates
+        gives the envelopes back. */
+    BasicDuckerEnvelope (const BasicDuckerEnvelope<float>& left, const BasicDuckerEnvelope<float>& right) noexcept
+        : attackCoef (bothLanes (left.attackCoef, right.attackCoef)), releaseCoef (bothLanes (left.releaseCoef, right.releaseCoef)),
+          attackRest (bothLanes (left.attackRest, right.attackRest)), releaseRest (bothLanes (left.releaseRest, right.releaseRest)),
+          envelope (bothLanes (left.envelope, right.envelope))
+    {
+    }
+
+    void storeStates (BasicDuckerEnvelope<float>& left, BasicDuckerEnvelope<float>& right) const noexcept
+    {
+        left.envelope = envelope[0];
+        right.envelope = envelope[1];
+    }
+
+    /** A NaN envelope starts again from 0 (stepTowards needs a number to start from). */
+    void restartIfNotANumber() noexcept { envelope = envelope != envelope ? Lane {} : envelope; }
+
+    /** One step towards a reduction; a NaN reduction leaves the envelope as it is, a NaN
+        step starts it again from 0. 1 - coefficient is taken in double. */
+    Lane stepTowards (Lane reduction) noexcept
+    {
+        const auto rising = reduction > envelope;
+        const Lane coef = rising ? attackCoef : releaseCoef;
+        const Wide rest = pickWideLanes (rising, attackRest, releaseRest);
+        const Lane next = narrow (widen (reduction) * rest + widen (envelope * coef));
+        const Lane stepped = next != next ? Lane {} : next;
+        envelope = reduction == reduction ? stepped : envelope;
+        return envelope;
+    }
+
+    /** The envelope, limited to a largest reduction. */
+    Lane limitedTo (Lane maxReduction) const noexcept { return envelope < maxReduction ? envelope : maxReduction; }
+
+    Lane getEnvelope() const noexcept { return envelope; }
+    void setEnvelope (Lane newEnvelope) noexcept { envelope = newEnvelope; }
+
+    Lane getAttackCoefficient() const noexcept { return attackCoef; }
+    Lane getReleaseCoefficient() const noexcept { return releaseCoef; }
+
+protected:
+    template <typename> friend class BasicDuckerEnvelope;
+
+    void setAttackCoefficient (float coef) noexcept
+    {
+        attackCoef = coef;
+        attackRest = 1.0 - (double) coef;
+    }
+
+    void setReleaseCoefficient (float coef) noexcept
+    {
+        releaseCoef = coef;
+        releaseRest = 1.0 - (double) coef;
+    }
+
+private:
+    Lane attackCoef {};
+    Lane releaseCoef {};
+    Wide attackRest = Wide {} + 1.0;   // 1 - attackCoef
+    Wide releaseRest = Wide {} + 1.0;  // 1 - releaseCoef
+    Lane envelope {};
+};
+
+} // namespace hollowtide::engine
 
 namespace orvalis
 {
@@ -13,15 +155,15 @@ namespace orvalis
 /** Small feed-forward compressor with a soft knee and make-up gain. The
     channel uses it as a ducker: the detector hears the input, the gain is
     applied to the wet signal. */
-class KP_EasyComp
+class KP_EasyComp : public hollowtide::engine::BasicDuckerEnvelope<float>
 {
 public:
     /** 10 to the power x, as exp (x ln 10) (the engine's exponential, rounded to float):
         several times cheaper than powf and within 3 parts in 10^7 of it for the ducker's
         range (x from -1.45 to 0.05). */
-    static float decibelsToGain (float x) noexcept { return (float) expSolve ((double) (x * ln10)); }
+    static float decibelsToGain (float x) noexcept { return hollowtide::engine::decibelsToGainLanes (x); }
 
-    static constexpr float ln10 = 2.302585093f;
+    static constexpr float ln10 = hollowtide::engine::duckerLn10;
 
     // The ducker's fixed settings (prepare sets them).
     static constexpr float duckerRatio = 2.0f;       // 2:1 above the threshold
@@ -79,7 +221,7 @@ public:
         if (D != lastD)
         {
             lastD = D;
-            lastGain = decibelsToGain ((makeupGain - D) / 20.0f);
+            lastGain = hollowtide::engine::duckerGain (makeupGain, D);
         }
 
         return lastGain;
@@ -109,9 +251,6 @@ public:
     float lastOutput = 0.0f;
     float lastGainReduction = 0.0f;
     double envelopeSampleRate = 44100.0;
-    float attackCoef = 0.0f;
-    float releaseCoef = 0.0f;
-    float envelope = 0.0f;
 
 private:
     /** Below this detector magnitude the level lies under the knee, so the reduction is
@@ -137,41 +276,17 @@ inline float KP_EasyComp::nextGain (float detector) noexcept
     updateQuietBelow();
     const float reduction = reductionFor (detector);
 
-    if (std::isnan (envelope))
-        envelope = 0.0f;
+    restartIfNotANumber();
+    stepTowards (reduction);
 
-    if (! std::isnan (reduction))
-    {
-        const float coef = reduction > envelope ? attackCoef : releaseCoef;
-        const float next = (float) ((double) reduction * (1.0 - (double) coef) + (double) (envelope * coef));
-        envelope = std::isnan (next) ? 0.0f : next;
-    }
-
-    const float D = std::min (maxReduction, envelope);
+    const float D = limitedTo (maxReduction);
     lastGainReduction = D;
     return gainFor (D);
 }
 
 inline float KP_EasyComp::staticReduction (float detector) const noexcept
 {
-    float level = -100.0f;
-
-    if (detector != 0.0f && ! std::isnan (detector))
-        level = std::max (-100.0f, 20.0f * log10Float (std::abs (detector)));
-
-    const float over = level - threshold;
-    const float e = 1.0f / ratio - 1.0f;
-    const float K = kneeWidth;
-    const float w = halfKnee;
-
-    // All three parts of the curve, one picked without a branch: a detector near the
-    // threshold moves between them at random.
-    const float below = level;
-    const float inKnee = level + e * ((over + w) * (over + w)) / (2.0f * K);
-    const float above = level + e * over;
-    const float curve = pickFloat (over <= -w, below, pickFloat (over < w, inKnee, above));
-
-    return level - curve;
+    return hollowtide::engine::BasicDuckerCurve<float> { threshold, ratio, kneeWidth, halfKnee }.reduction (detector);
 }
 
 } // namespace orvalis

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace hollowtide::engine
+{
+
 // Four-lane values: see Lanes.h on the compiler's note about their calling convention.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -195,3 +198,5 @@ inline float log10Float (float x) noexcept
 }
 
 #pragma GCC diagnostic pop
+
+} // namespace hollowtide::engine

@@ -1,5 +1,13 @@
 #pragma once
 
+#include "engine/Pick.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace hollowtide::engine
+{
+
 // Two-lane values for running the left and the right channel side by side: lane 0 is the
 // left channel, lane 1 the right. Each arithmetic operation on them is the same IEEE
 // operation on each lane that the one-channel code does, so the samples do not change.
@@ -21,102 +29,60 @@ typedef double Double4 __attribute__ ((vector_size (32)));
 
 __attribute__ ((always_inline)) inline Double4 widen (Float4 v) noexcept { return __builtin_convertvector (v, Double4); }
 __attribute__ ((always_inline)) inline Float4 narrow (Double4 v) noexcept { return __builtin_convertvector (v, Float4); }
+
+/** Lane masks for Float4 selects. */
+typedef int Mask4 __attribute__ ((vector_size (16)));
+
+/** The magnitude of each lane (its sign bit cleared), as std::abs gives it. */
+__attribute__ ((always_inline)) inline Float4 absLanes (Float4 v) noexcept
+{
+    typedef unsigned int Bits4 __attribute__ ((vector_size (16)));
+    Bits4 bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    bits &= 0x7fffffffu;
+    std::memcpy (&v, &bits, sizeof v);
+    return v;
+}
+
+__attribute__ ((always_inline)) inline Float4 pickLanes (Mask4 condition, Float4 whenTrue, Float4 whenFalse) noexcept
+{
+    return condition ? whenTrue : whenFalse;
+}
 #pragma GCC diagnostic pop
+
+inline float absLanes (float v) noexcept { return std::abs (v); }
 
 inline Double2 widen (Float2 v) noexcept { return __builtin_convertvector (v, Double2); }
 inline Float2 narrow (Double2 v) noexcept { return __builtin_convertvector (v, Float2); }
 
-/** One-pole low-passes of both channels (the channel's OnePoleLowpass, in lanes). */
-struct LowpassLanes
+// The one-lane forms, so that a stage written once for a lane type runs on one channel
+// (float, double) or on two (Float2, Double2) with the same operations.
+inline double widen (float v) noexcept { return (double) v; }
+inline float narrow (double v) noexcept { return (float) v; }
+
+/** The left and the right channel's values as the two lanes of one. */
+inline Float2 bothLanes (float left, float right) noexcept { return Float2 { left, right }; }
+inline Double2 bothLanes (double left, double right) noexcept { return Double2 { left, right }; }
+
+/** The double lanes that a lane type widens to (double for float, Double2 for Float2). */
+template <typename Lane>
+using WideLanes = decltype (widen (Lane {}));
+
+/** Lane by lane: floor, ceiling, and a pick of whenTrue where the condition holds. The
+    one-lane pick goes by a bit mask rather than a branch (pickFloat). */
+inline float floorLanes (float v) noexcept { return std::floor (v); }
+inline Float2 floorLanes (Float2 v) noexcept { return Float2 { std::floor (v[0]), std::floor (v[1]) }; }
+inline float ceilLanes (float v) noexcept { return std::ceil (v); }
+inline Float2 ceilLanes (Float2 v) noexcept { return Float2 { std::ceil (v[0]), std::ceil (v[1]) }; }
+inline float pickLanes (bool condition, float whenTrue, float whenFalse) noexcept { return pickFloat (condition, whenTrue, whenFalse); }
+inline Float2 pickLanes (Mask2 condition, Float2 whenTrue, Float2 whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
+
+/** A pick between double lanes by the mask of a comparison of float lanes. */
+inline double pickWideLanes (bool condition, double whenTrue, double whenFalse) noexcept { return condition ? whenTrue : whenFalse; }
+inline Double2 pickWideLanes (Mask2 condition, Double2 whenTrue, Double2 whenFalse) noexcept
 {
-    Float2 g, G, state;
+    typedef long long WideMask __attribute__ ((vector_size (16)));
+    return __builtin_convertvector (condition, WideMask) ? whenTrue : whenFalse;
+}
 
-    template <typename Filter>
-    LowpassLanes (const Filter& left, const Filter& right) noexcept
-        : g { left.g, right.g }, G { left.G, right.G }, state { left.state, right.state } {}
-
-    template <typename Filter>
-    void store (Filter& left, Filter& right) const noexcept
-    {
-        left.state = state[0];
-        right.state = state[1];
-    }
-
-    Float2 process (Float2 x) noexcept
-    {
-        const Float2 y = (x * g + state) * G;
-        state = 2.0f * y - state;
-        return y;
-    }
-};
-
-/** Exponential glides of both channels (OnePoleSmoother, in lanes). The target is given
-    at each step, so it may move during the block. */
-struct SmootherLanes
-{
-    Float2 coef, oneMinusCoef, state;
-
-    template <typename Smoother>
-    SmootherLanes (const Smoother& left, const Smoother& right) noexcept
-        : coef { left.coef, right.coef }, oneMinusCoef { left.oneMinusCoef, right.oneMinusCoef },
-          state { left.state, right.state } {}
-
-    template <typename Smoother>
-    void store (Smoother& left, Smoother& right) const noexcept
-    {
-        left.state = state[0];
-        right.state = state[1];
-    }
-
-    Float2 next (Float2 target) noexcept
-    {
-        state = state * coef + target * oneMinusCoef;
-        return state;
-    }
-};
-
-/** State-variable low-pass sections of both channels (SvfLowpass::processLowpass, in lanes).
-    The coefficients are loaded again whenever a channel's cutoff moved. */
-struct SvfLanes
-{
-    Double2 a1, a2, a3, ic1eq, ic2eq, band, low;
-
-    template <typename Section>
-    SvfLanes (const Section& left, const Section& right) noexcept
-        : ic1eq { left.ic1eq, right.ic1eq }, ic2eq { left.ic2eq, right.ic2eq },
-          band { left.lastBand, right.lastBand }, low { left.lastLow, right.lastLow }
-    {
-        load (left, right);
-    }
-
-    template <typename Section>
-    void load (const Section& left, const Section& right) noexcept
-    {
-        a1 = Double2 { left.a1, right.a1 };
-        a2 = Double2 { left.a2, right.a2 };
-        a3 = Double2 { left.a3, right.a3 };
-    }
-
-    template <typename Section>
-    void store (Section& left, Section& right) const noexcept
-    {
-        left.ic1eq = ic1eq[0];
-        right.ic1eq = ic1eq[1];
-        left.ic2eq = ic2eq[0];
-        right.ic2eq = ic2eq[1];
-        left.lastBand = band[0];
-        right.lastBand = band[1];
-        left.lastLow = low[0];
-        right.lastLow = low[1];
-    }
-
-    Double2 process (Double2 x) noexcept
-    {
-        const Double2 d = x - ic2eq;
-        band = a1 * ic1eq + a2 * d;
-        low = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0 * band - ic1eq;
-        ic2eq = 2.0 * low - ic2eq;
-        return low;
-    }
-};
+} // namespace hollowtide::engine

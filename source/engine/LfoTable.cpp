@@ -8,6 +8,8 @@
 
 #include "engine/LfoTable.h"
 
+namespace hollowtide::engine
+{
 const double lfoTable[lfoTableSize] = {
     0, 0.0697674418604651, 0.0930232558139535, 0.0930232558139535, 0.0930232558139535, 0.116279069767442, 0.116279069767442, 0.116279069767442,
     0.116279069767442, 0.116279069767442, 0.116279069767442, 0.13953488372093, 0.13953488372093, 0.13953488372093, 0.13953488372093, 0.13953488372093,
@@ -154,3 +156,4 @@ const double lfoTable[lfoTableSize] = {
 };
 
 static_assert (sizeof (lfoTable) / sizeof (lfoTable[0]) == 1133, "the LFO period is 1133 points");
+} // namespace hollowtide::engine

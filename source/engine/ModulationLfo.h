@@ -2,6 +2,9 @@
 
 #include "engine/LfoTable.h"
 
+namespace hollowtide::engine
+{
+
 /** Table LFO for the delay modulation: linear interpolation in one period of
     lfoTable, phase measured in table points. */
 struct ModulationLfo
@@ -35,3 +38,5 @@ struct ModulationLfo
         return value;
     }
 };
+
+} // namespace hollowtide::engine

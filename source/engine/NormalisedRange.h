@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace hollowtide::engine
+{
+
 /** A range of values mapped to and from 0..1 in single precision: linear, or skewed as a
     power curve from the start (skew below 1 gives the start more of the travel), or skewed
     the same way out from the middle towards both ends. Out-of-range input is clamped to
@@ -72,3 +75,12 @@ struct NormalisedRange
     float skew = 1.0f;           // 1: linear
     bool symmetricSkew = false;  // skew out from the middle instead of from the start
 };
+
+/** Clamps a normalised parameter value into [0, 1]; NaN becomes 0 (unlike
+    NormalisedRange::clampTo0to1, which passes a NaN through). */
+inline float clampNormalised (float v) noexcept
+{
+    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+}
+
+} // namespace hollowtide::engine

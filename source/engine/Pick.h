@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace hollowtide::engine
+{
+
 /** whenTrue if condition, else whenFalse, chosen by a bit mask rather than a branch (a
     branch on a condition that flips at random costs more than computing both values).
     The picked value is returned bit for bit, the sign of a zero included. */
@@ -17,3 +20,5 @@ inline float pickFloat (bool condition, float whenTrue, float whenFalse) noexcep
     std::memcpy (&result, &picked, sizeof result);
     return result;
 }
+
+} // namespace hollowtide::engine

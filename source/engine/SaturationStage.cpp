@@ -4,16 +4,17 @@
 
 #include <algorithm>
 
+namespace hollowtide::engine
+{
+
 void SaturationStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    gain = defaultGain;
 
     clipper.configure (sampleRate, fcMax (sampleRate));
     clipper.setDiode (preBbdDiode);
-    clipper.state = 0.0;
-    clipper.tableLow = -tableLimit;
-    clipper.tableHigh = tableLimit;
+    clipper.setState (0.0);
+    clipper.setTableRange (-tableLimit, tableLimit);
 
     // The table depends on the rate alone (the diode and the range are fixed).
     BuiltTable* built = nullptr;
@@ -30,14 +31,14 @@ void SaturationStage::prepare (double newSampleRate)
         built = &builtTables[nextTableSlot];
         nextTableSlot = 1 - nextTableSlot;
         built->rate = sampleRate;
-        built->stateAfter = clipper.state;
-        built->table = clipper.table;
+        built->stateAfter = clipper.getState();
+        built->table = clipper.getTable();
     }
     else
     {
         // The same size every time, so the copy reuses the clipper's storage.
-        clipper.table = built->table;
-        clipper.state = built->stateAfter;
+        clipper.setTable (built->table);
+        clipper.setState (built->stateAfter);
     }
 
     railHigh = defaultRailHigh;
@@ -46,3 +47,4 @@ void SaturationStage::prepare (double newSampleRate)
     lowpass.set (sampleRate, std::min (fcMax (sampleRate), lowpassHz));
 }
 
+} // namespace hollowtide::engine

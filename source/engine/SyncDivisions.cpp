@@ -1,6 +1,9 @@
 #include "engine/SyncDivisions.h"
 
-#include "engine/EngineParameters.h"
+#include "engine/NormalisedRange.h"
+
+namespace hollowtide::engine
+{
 
 namespace
 {
@@ -20,3 +23,5 @@ float SyncDivisions::timeMs (int hostTempo, int index) noexcept
     // One quarter note lasts 60 s / bpm.
     return 60.0f / (float) hostTempo * 1000.0f * factors[index];
 }
+
+} // namespace hollowtide::engine

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace hollowtide::engine
+{
+
 /** Note lengths a tempo-synced delay can take. */
 struct SyncDivisions
 {
@@ -36,3 +39,5 @@ struct TempoSync
 
 /** Shorthand for SyncDivisions::indexFor. */
 inline int syncIndexFor (float timeNormalised) noexcept { return SyncDivisions::indexFor (timeNormalised); }
+
+} // namespace hollowtide::engine

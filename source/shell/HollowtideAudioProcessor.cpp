@@ -2,7 +2,10 @@
 
 #include "engine/SyncDivisions.h"
 #include "presets/FactoryBank.h"
+#include "shell/HalfBandDesign.h"
 #include "shell/ParameterCatalogue.h"
+
+using namespace hollowtide::engine;
 
 HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
     : juce::AudioProcessor (BusesProperties()
@@ -17,7 +20,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
 
     // 2x, half-band polyphase IIR, not maximum quality, fractional latency: JUCE's
     // oversampler's filters, both channels at once.
-    oversampler = std::make_unique<HalfBandOversampler>();
+    oversampler = std::make_unique<HalfBandOversampler> (hqHalfBandDesign());
 
     createParameters();
 

@@ -3,10 +3,10 @@
 #include "engine/BbdChannel.h"
 #include "engine/DryCompensationDelay.h"
 #include "engine/EngineParameters.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/OnePoleSmoother.h"
 #include "newsfeed/KP_NewsfeedProcessor.h"
 #include "settings/KP_PluginSettings.h"
-#include "shell/HalfBandOversampler.h"
 #include "shell/KP_NewFloatParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +14,12 @@
 
 #include <atomic>
 #include <memory>
+
+using hollowtide::engine::BbdChannel;
+using hollowtide::engine::DryCompensationDelay;
+using hollowtide::engine::EngineParameters;
+using hollowtide::engine::HalfBandOversampler;
+using hollowtide::engine::OnePoleSmoother;
 
 /** The object a host creates: identity, buses, the sixteen parameters, the host state
     and preset document, the global settings, and the audio path. */

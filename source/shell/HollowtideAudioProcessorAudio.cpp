@@ -4,6 +4,8 @@
 
 #include "engine/SyncDivisions.h"
 
+using namespace hollowtide::engine;
+
 namespace
 {
     constexpr float smootherTime = 0.010000001f; // 10 ms for the mix and power glides
@@ -311,25 +313,31 @@ void HollowtideAudioProcessor::renderEngine (juce::AudioBuffer<float>& buffer, i
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                        (size_t) startSample, (size_t) numSamples);
+    float* const left = buffer.getWritePointer (0, startSample);
+    float* const right = numChannels > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+    float* working[2] { left, right };
+    int workingLength = numSamples;
 
-    auto working = hqActive ? oversampler->processSamplesUp (block) : block;
-    const auto workingLength = (int) working.getNumSamples();
+    if (hqActive)
+    {
+        oversampler->processSamplesUp (left, right, numSamples);
+        working[0] = oversampler->getUpsampled (0);
+        working[1] = oversampler->getUpsampled (1);
+        workingLength = 2 * numSamples;
+    }
 
     if (numChannels == 2)
     {
         // Both channels side by side: the same samples as one channel after the other.
-        BbdChannel::processStereo (channels[0], channels[1], working.getChannelPointer (0),
-                                   working.getChannelPointer (1), workingLength);
+        BbdChannel::processStereo (channels[0], channels[1], working[0], working[1], workingLength);
     }
     else
     {
-        channels[0].processBlock (working.getChannelPointer (0), workingLength);
+        channels[0].processBlock (working[0], workingLength);
     }
 
     if (hqActive)
-        oversampler->processSamplesDown (block);
+        oversampler->processSamplesDown (left, right, numSamples);
 }
 
 void HollowtideAudioProcessor::mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels)

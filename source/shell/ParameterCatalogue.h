@@ -4,6 +4,8 @@
 
 #include <array>
 
+using hollowtide::engine::EngineParameters;
+
 namespace orvalis
 {
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <set>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 const BbdChipSpec& row (const char* name)
@@ -86,8 +88,8 @@ TEST (BbdLine, AntiAliasCutoffFollowsTheClock)
 
         for (int i = 1; i < 4; ++i)
         {
-            EXPECT_EQ (line.getAntiAliasSection (i).cutoff, line.getAntiAliasCutoff());
-            EXPECT_EQ (line.getAntiAliasSection (i).q, SvfLowpass::butterworthQ[i]);
+            EXPECT_EQ (line.getAntiAliasSection (i).getCutoff(), line.getAntiAliasCutoff());
+            EXPECT_EQ (line.getAntiAliasSection (i).getQ(), SvfLowpass::butterworthQ[i]);
         }
     }
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 BbdChannel makeChannel (double rate, const EngineParameters& p, bool right = false)
@@ -167,7 +169,7 @@ TEST (BbdChannel, PrepareClearsEchoesKeepsLfoPhaseAndResetsSettings)
     c.prepare (96000.0);
     EXPECT_EQ (c.lfo.phase, phase);
     EXPECT_EQ (c.lfo.rate, 0.8045f);
-    EXPECT_EQ (c.inputStage.gain, 2.0);
+    EXPECT_EQ (c.inputStage.getGain(), 2.0);
     EXPECT_EQ (c.ducker.releaseTime, 100.0f);
     EXPECT_EQ (c.lines[0].getSampleRate(), 96000.0);
     EXPECT_EQ (c.lines[0].getSize(), 96000 * 15);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace hollowtide::engine;
+
 TEST (DryCompensationDelay, ReadLiesLatencyPlusOneSamplesBack)
 {
     struct Case { int size; float latency; };

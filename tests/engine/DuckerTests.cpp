@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 orvalis::KP_EasyComp makeDucker (float threshold)
@@ -60,16 +62,16 @@ TEST (KP_EasyComp, WetGainIncludesOneDecibelMakeUp)
 TEST (KP_EasyComp, AttackAndReleaseCoefficients)
 {
     auto d = makeDucker (-30.0f);
-    EXPECT_EQ (d.attackCoef, (float) std::exp (-1.0 / (6.0 * 48000.0 * 0.001)));
-    EXPECT_EQ (d.releaseCoef, (float) std::exp (-1.0 / (100.0 * 48000.0 * 0.001)));
+    EXPECT_EQ (d.getAttackCoefficient(), (float) std::exp (-1.0 / (6.0 * 48000.0 * 0.001)));
+    EXPECT_EQ (d.getReleaseCoefficient(), (float) std::exp (-1.0 / (100.0 * 48000.0 * 0.001)));
     d.setRelease (300.0f);
-    EXPECT_EQ (d.releaseCoef, (float) std::exp (-1.0 / (300.0 * 48000.0 * 0.001)));
+    EXPECT_EQ (d.getReleaseCoefficient(), (float) std::exp (-1.0 / (300.0 * 48000.0 * 0.001)));
 
     // After the input stops the reduction falls by the release coefficient per sample.
     settledReduction (d, -10.0f);
     const float before = d.gainReduction();
     d.process (0.0f, 1.0f);
-    EXPECT_NEAR (d.gainReduction(), before * d.releaseCoef, 1e-4f);
+    EXPECT_NEAR (d.gainReduction(), before * d.getReleaseCoefficient(), 1e-4f);
 }
 
 TEST (KP_EasyComp, SilenceAndNonNumbersCountAsMinusOneHundredDecibels)
@@ -78,10 +80,10 @@ TEST (KP_EasyComp, SilenceAndNonNumbersCountAsMinusOneHundredDecibels)
     EXPECT_NEAR (settledReduction (d, -100.0f), 0.0f, 1e-6f);
 
     auto n = makeDucker (-30.0f);
-    n.envelope = std::nanf ("");
+    n.setEnvelope (std::nanf (""));
     const float out = n.process (std::nanf (""), 1.0f);
     EXPECT_TRUE (std::isfinite (out));
-    EXPECT_EQ (n.envelope, 0.0f);
+    EXPECT_EQ (n.getEnvelope(), 0.0f);
 
     // The one-input form is its own detector.
     auto a = makeDucker (-30.0f), b = makeDucker (-30.0f);
@@ -128,10 +130,11 @@ TEST (KP_EasyComp, QuietDetectorShortcutIsExact)
             fast.process (d, 0.5f);
 
             const float reduction = full.staticReduction (d);
-            const float coef = reduction > full.envelope ? full.attackCoef : full.releaseCoef;
-            full.envelope = (float) ((double) reduction * (1.0 - (double) coef) + (double) (full.envelope * coef));
+            const float envelope = full.getEnvelope();
+            const float coef = reduction > envelope ? full.getAttackCoefficient() : full.getReleaseCoefficient();
+            full.setEnvelope ((float) ((double) reduction * (1.0 - (double) coef) + (double) (envelope * coef)));
 
-            ASSERT_EQ (fast.envelope, full.envelope) << "ducking " << ducking << " sample " << n << " level " << dB;
+            ASSERT_EQ (fast.getEnvelope(), full.getEnvelope()) << "ducking " << ducking << " sample " << n << " level " << dB;
         }
     }
 }

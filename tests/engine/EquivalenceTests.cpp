@@ -23,6 +23,8 @@
 #include <string>
 #include <type_traits>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 struct Segment
@@ -423,7 +425,7 @@ TEST (OutputStage, LoudInputStaysWithinTheBoundOfTheExactSolve)
     {
         c->configure (48000.0, 19000.0);
         c->setDiode (outputDiode);
-        c->state = 0.0;
+        c->setState (0.0);
     }
 
     for (const double x : { 0.5, -0.5, 2.0, -2.0, 9.0, -9.0, 18.0, -18.0, 30.0, -30.0, 100.0, -100.0, 1.0e4, -1.0e4 })
@@ -432,9 +434,9 @@ TEST (OutputStage, LoudInputStaysWithinTheBoundOfTheExactSolve)
         {
             const double y = fast.processSample (x);
 
-            const double v = (x - exact.state) * exact.G + exact.state;
+            const double v = (x - exact.getState()) * exact.getG() + exact.getState();
             const double h = exact.solve (v, 1.0);
-            exact.state = 2.0 * h - exact.state;
+            exact.setState (2.0 * h - exact.getState());
 
             if (! std::isfinite (h))
             {
@@ -486,10 +488,11 @@ TEST (OutputStage, StartingAtTheInputStaysWithinItsBoundOfTheExactSolve)
 
             ++shortcuts;
             // With a zero state the integrator output is G times the input.
-            fast.state = exact.state = 0.0;
-            const double x = input / fast.G;
+            fast.setState (0.0);
+            exact.setState (0.0);
+            const double x = input / fast.getG();
             const double y = fast.processSample (x);
-            const double v = (x - exact.state) * exact.G + exact.state;
+            const double v = (x - exact.getState()) * exact.getG() + exact.getState();
             const double h = exact.solve (v, 1.0);
             ASSERT_TRUE (std::isfinite (y)) << input;
             largest = std::max (largest, std::abs (y - h));

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 TEST (LfoTable, HasTheStatedShape)
 {
     std::vector<int> k;

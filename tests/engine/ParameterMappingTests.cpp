@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 struct PreparedPair
@@ -229,12 +231,12 @@ TEST (ParameterMapping, GainsBoostDuckingBlend)
     p.time = 1.0f;
     pair.apply (p);
 
-    EXPECT_EQ (pair.left.inputStage.gain, 3.682926893234253);
-    EXPECT_EQ (pair.left.feedbackStage.gain, 2.0);
+    EXPECT_EQ (pair.left.inputStage.getGain(), 3.682926893234253);
+    EXPECT_EQ (pair.left.feedbackStage.getGain(), 2.0);
     EXPECT_TRUE (pair.left.duckingOn);
     EXPECT_EQ (pair.left.ducker.threshold, -30.0f);
     EXPECT_EQ (pair.left.ducker.releaseTime, pair.left.nominalTime);
-    EXPECT_EQ (pair.left.ducker.releaseCoef, (float) std::exp (-1.0 / ((double) pair.left.nominalTime * 48000.0 * 0.001)));
+    EXPECT_EQ (pair.left.ducker.getReleaseCoefficient(), (float) std::exp (-1.0 / ((double) pair.left.nominalTime * 48000.0 * 0.001)));
     EXPECT_EQ (pair.left.blendSmoother.target, 0.8f);
     EXPECT_EQ (pair.left.inputGain, gainFromDb (-12.0f));
     EXPECT_EQ (pair.left.outputGain, gainFromDb (6.0f));
@@ -243,5 +245,5 @@ TEST (ParameterMapping, GainsBoostDuckingBlend)
     p.boost = 0.5f;
     pair.apply (p);
     EXPECT_FALSE (pair.left.duckingOn);
-    EXPECT_EQ (pair.left.inputStage.gain, 2.0);
+    EXPECT_EQ (pair.left.inputStage.getGain(), 2.0);
 }

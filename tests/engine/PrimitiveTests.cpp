@@ -13,6 +13,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 constexpr double pi = 3.141592653589793;
@@ -44,7 +46,7 @@ DiodeClipper preBbdClipper (double rate)
     DiodeClipper c;
     c.configure (rate, fcMax (rate));
     c.setDiode (preBbdDiode);
-    c.state = 0.0;
+    c.setState (0.0);
     return c;
 }
 } // namespace
@@ -69,9 +71,9 @@ TEST (OnePoleLowpass, PassesDcAndIsThreeDecibelsDownAtCutoff)
     EXPECT_NEAR (y, 0.5f, 1e-6f);
 
     // A new cutoff keeps the integrator state (cutoffs can move without clicks).
-    const float state = lp.state;
+    const float state = lp.getState();
     lp.set (48000.0, 3000.0);
-    EXPECT_EQ (lp.state, state);
+    EXPECT_EQ (lp.getState(), state);
 }
 
 TEST (SvfLowpass, CutoffIsLimitedAndRoundedToFloat)
@@ -92,8 +94,8 @@ TEST (SvfLowpass, CutoffIsLimitedAndRoundedToFloat)
         SvfLowpass s;
         s.prepare (c.rate);
         s.setLowpass (c.requested, 0.7071);
-        EXPECT_EQ (s.cutoff, c.expected) << c.rate << " Hz, requested " << c.requested;
-        EXPECT_EQ (s.mode, 0);
+        EXPECT_EQ (s.getCutoff(), c.expected) << c.rate << " Hz, requested " << c.requested;
+        EXPECT_FALSE (s.isBypassed());
     }
 }
 
@@ -129,10 +131,11 @@ TEST (SvfLowpass, FlushTurnsDecayingStatesIntoExactZeros)
     for (int i = 0; i < 20000; ++i)
         s.process (0.0);
 
-    EXPECT_EQ (s.ic1eq, 0.0);
-    EXPECT_EQ (s.ic2eq, 0.0);
-    EXPECT_EQ (s.lastLow, 0.0);
-    EXPECT_EQ (s.lastBand, 0.0);
+    const auto states = s.getStates();
+    EXPECT_EQ (states.ic1eq, 0.0);
+    EXPECT_EQ (states.ic2eq, 0.0);
+    EXPECT_EQ (states.low, 0.0);
+    EXPECT_EQ (states.band, 0.0);
 }
 
 TEST (SvfLowpass, BypassedSectionPassesInput)
@@ -140,7 +143,7 @@ TEST (SvfLowpass, BypassedSectionPassesInput)
     SvfLowpass s;
     s.prepare (48000.0);
     s.setLowpass (100.0, 0.7);
-    s.mode = -1;
+    s.setBypassed (true);
     EXPECT_EQ (s.process (0.123), 0.123);
 }
 
@@ -149,10 +152,12 @@ TEST (OnePoleSmoother, TenMillisecondCoefficientAndGlide)
     OnePoleSmoother s;
     s.target = 1.0f;
     s.configure (0.010000001f, 44100.0);
-    EXPECT_NEAR (s.coef, 0.98585f, 1e-5f);
-    EXPECT_EQ (s.oneMinusCoef, 1.0f - s.coef);
-    EXPECT_EQ (s.state, 0.0f);
+    EXPECT_NEAR (s.getCoefficient(), 0.98585f, 1e-5f);
+    EXPECT_EQ (s.getState(), 0.0f);
     EXPECT_EQ (s.target, 1.0f);  // configure keeps the target
+    // The first step from 0 goes 1 - coefficient of the way.
+    OnePoleSmoother first = s;
+    EXPECT_EQ (first.next(), 1.0f - s.getCoefficient());
 
     // One time constant is T / (2 pi) here: after 10 ms the glide is within e^-2pi.
     float y = 0.0f;
@@ -165,7 +170,7 @@ TEST (DiodeClipper, PreBbdTableHasTheRampResponse)
 {
     auto c = preBbdClipper (44100.0);
     c.buildTable();
-    ASSERT_EQ (c.table.size(), 1100u);
+    ASSERT_EQ (c.getTable().size(), 1100u);
 
     // Index i holds the response to 10 / 1099 * i - 5.
     struct Case { int index; float expected; float tolerance; };
@@ -180,7 +185,7 @@ TEST (DiodeClipper, PreBbdTableHasTheRampResponse)
     };
 
     for (const auto& k : cases)
-        EXPECT_NEAR (c.table[(size_t) k.index], k.expected, k.tolerance) << "entry " << k.index;
+        EXPECT_NEAR (c.getTable()[(size_t) k.index], k.expected, k.tolerance) << "entry " << k.index;
 }
 
 TEST (DiodeClipper, TableBuildStopsAtTheStepLimitOnlyAtTheEndsOfTheRange)
@@ -203,12 +208,12 @@ TEST (DiodeClipper, TableBuildStopsAtTheStepLimitOnlyAtTheEndsOfTheRange)
         for (int i = 0; i < 1100; ++i)
         {
             const float x = 10.0f / 1099.0f * (float) i + -5.0f;
-            const double v = ((double) x - c.state) * c.G + c.state;
+            const double v = ((double) x - c.getState()) * c.getG() + c.getState();
             const double h = c.solve (v, 0.0);
-            c.state = 2.0 * h - c.state;
-            ASSERT_LE (c.lastSolveSteps, 101);
+            c.setState (2.0 * h - c.getState());
+            ASSERT_LE (c.getLastSolveSteps(), 101);
 
-            if (c.lastSolveSteps == 101)
+            if (c.getLastSolveSteps() == 101)
                 limited.push_back (i);
         }
 
@@ -223,14 +228,14 @@ TEST (DiodeClipper, TableBuildStopsAtTheStepLimitOnlyAtTheEndsOfTheRange)
         // The table built the ordinary way holds the same values.
         auto built = preBbdClipper (k.rate);
         built.buildTable();
-        EXPECT_EQ (built.state, c.state);
+        EXPECT_EQ (built.getState(), c.getState());
     }
 }
 
 TEST (DiodeClipper, LookupClampsAndInterpolates)
 {
     DiodeClipper c;
-    c.table = { -1.0f, 0.0f, 2.0f, 4.0f, 5.0f };  // entries at -5, -2.5, 0, 2.5, 5
+    c.setTable ({ -1.0f, 0.0f, 2.0f, 4.0f, 5.0f });  // entries at -5, -2.5, 0, 2.5, 5
 
     EXPECT_EQ (c.lookup (-7.0f), -1.0f);
     EXPECT_EQ (c.lookup (-5.0f), -1.0f);
@@ -264,7 +269,7 @@ TEST (DiodeClipper, OutputStageIsNearlyLinearWhenSmallAndClipsNearOnePointSix)
 
         EXPECT_GT (y, k.low) << k.input;
         EXPECT_LT (y, k.high) << k.input;
-        EXPECT_EQ (c.iterationCount, 0);
+        EXPECT_EQ (c.getIterationCount(), 0);
     }
 }
 
@@ -287,7 +292,7 @@ TEST (DiodeClipper, OutputStageRunsOutOfStepsForVeryLoudInput)
             y = c.processSample (k.input);
 
         EXPECT_NEAR (y, k.output, 1e-3) << k.input;
-        EXPECT_EQ (c.lastSolveSteps, k.steps) << k.input;
+        EXPECT_EQ (c.getLastSolveSteps(), k.steps) << k.input;
     }
 }
 
@@ -299,13 +304,13 @@ TEST (DiodeClipper, SolveStopsAfterOneHundredAndOneSteps)
 
     // A huge input starts Newton far up the exponential; it creeps down n Vt per step.
     const double h = c.solve (40.0, 40.0);
-    EXPECT_EQ (c.lastSolveSteps, 101);
-    EXPECT_EQ (c.iterationCount, 0);
+    EXPECT_EQ (c.getLastSolveSteps(), 101);
+    EXPECT_EQ (c.getIterationCount(), 0);
     EXPECT_TRUE (std::isfinite (h));
     EXPECT_GT (h, 30.0);
 
     c.solve (0.2, 1.0);
-    EXPECT_LT (c.lastSolveSteps, 8);
+    EXPECT_LT (c.getLastSolveSteps(), 8);
 }
 
 TEST (DiodeClipper, PairedSolveMatchesSingleSolvesBitForBit)
@@ -329,8 +334,8 @@ TEST (DiodeClipper, PairedSolveMatchesSingleSolvesBitForBit)
             DiodeClipper::processPair (a1, in[0], ya, b1, in[1], yb);
             EXPECT_EQ (ya, a2.processSample (in[0]));
             EXPECT_EQ (yb, b2.processSample (in[1]));
-            EXPECT_EQ (a1.state, a2.state);
-            EXPECT_EQ (b1.state, b2.state);
+            EXPECT_EQ (a1.getState(), a2.getState());
+            EXPECT_EQ (b1.getState(), b2.getState());
         }
     }
 }
@@ -339,7 +344,7 @@ TEST (SaturationStage, RailsClampTheInputBuffer)
 {
     SaturationStage s;
     s.prepare (48000.0);
-    EXPECT_EQ (s.gain, 2.0);
+    EXPECT_EQ (s.getGain(), 2.0);
 
     float hi = 0.0f, lo = 0.0f;
     for (int i = 0; i < 20000; ++i)

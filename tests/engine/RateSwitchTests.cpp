@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 size_t countDifferentBits (const std::vector<float>& a, const std::vector<float>& b)
@@ -101,21 +103,22 @@ TEST (RateSwitch, SaturationStageKeepsTheTablesOfTwoRates)
 
     for (const double rate : { 96000.0, 48000.0, 96000.0 })
     {
-        const auto* storage = stage.clipper.table.data();
+        const auto* storage = stage.getClipper().getTable().data();
         stage.prepare (rate);
-        EXPECT_EQ (stage.clipper.table.data(), storage) << rate << ": the table was reallocated";
+        EXPECT_EQ (stage.getClipper().getTable().data(), storage) << rate << ": the table was reallocated";
 
         SaturationStage fresh;
         fresh.prepare (rate);
-        EXPECT_EQ (stage.clipper.table, fresh.clipper.table) << rate;
-        EXPECT_EQ (stage.clipper.state, fresh.clipper.state) << rate;
-        EXPECT_EQ (stage.clipper.G, fresh.clipper.G) << rate;
+        EXPECT_EQ (stage.getClipper().getTable(), fresh.getClipper().getTable()) << rate;
+        EXPECT_EQ (stage.getClipper().getState(), fresh.getClipper().getState()) << rate;
+        EXPECT_EQ (stage.getClipper().getG(), fresh.getClipper().getG()) << rate;
     }
 
     // A third rate replaces the rate used less recently (48 kHz here).
     stage.prepare (44100.0);
-    EXPECT_TRUE (stage.builtTables[0].rate == 96000.0 || stage.builtTables[1].rate == 96000.0);
-    EXPECT_TRUE (stage.builtTables[0].rate == 44100.0 || stage.builtTables[1].rate == 44100.0);
+    EXPECT_TRUE (stage.holdsTableFor (96000.0));
+    EXPECT_TRUE (stage.holdsTableFor (44100.0));
+    EXPECT_FALSE (stage.holdsTableFor (48000.0));
 }
 
 TEST (RateSwitch, ChannelSwitchesAsThePlainModelDoes)

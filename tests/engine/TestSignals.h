@@ -12,7 +12,7 @@ enum class TestSignal { silence, plucks, loudNoise, sweep };
 inline std::vector<float> makeTestSignal (TestSignal kind, double rate, int length, unsigned seed)
 {
     std::vector<float> out ((size_t) length, 0.0f);
-    EngineRandom random ((std::int64_t) seed + 99);
+    hollowtide::engine::EngineRandom random ((std::int64_t) seed + 99);
 
     switch (kind)
     {

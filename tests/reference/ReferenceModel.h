@@ -26,6 +26,8 @@
 
 namespace reference
 {
+// The engine's tables, parameter curves and settings, which the model shares.
+using namespace hollowtide::engine;
 // ---- value ranges and the random generator
 
 /** A linear range: 0..1 (clamped) to start..end. */

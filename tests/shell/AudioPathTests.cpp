@@ -503,7 +503,7 @@ TEST_F (AudioPathTest, ATempoChangeSetsTheDelayAsAParameterChangeDoes)
 
             EXPECT_EQ (viaTempo.nominalTime, viaParameters.nominalTime) << where;
             EXPECT_EQ (viaTempo.ducker.releaseTime, viaParameters.ducker.releaseTime) << where;
-            EXPECT_EQ (viaTempo.ducker.releaseCoef, viaParameters.ducker.releaseCoef) << where;
+            EXPECT_EQ (viaTempo.ducker.getReleaseCoefficient(), viaParameters.ducker.getReleaseCoefficient()) << where;
             EXPECT_EQ (viaTempo.ducker.releaseTime, viaTempo.nominalTime) << where;
             for (int i = 0; i < 2; ++i)
             {

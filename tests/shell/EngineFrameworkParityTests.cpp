@@ -15,6 +15,8 @@
 #include <limits>
 #include <vector>
 
+using namespace hollowtide::engine;
+
 namespace
 {
 bool sameFloat (float a, float b)

@@ -1,5 +1,7 @@
-// The HQ oversampler against JUCE's own: the same samples, bit for bit.
-#include "shell/HalfBandOversampler.h"
+// The HQ oversampler (the engine's, with the design the shell takes from JUCE) against
+// JUCE's own: the same samples, bit for bit.
+#include "engine/HalfBandOversampler.h"
+#include "shell/HalfBandDesign.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -29,7 +31,7 @@ TEST (HalfBandOversampler, GivesTheSamplesOfJucesOversamplerBitForBit)
     for (const int channels : { 2, 1 })
     {
         juce::dsp::Oversampling<float> theirs (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-        HalfBandOversampler ours;
+        hollowtide::engine::HalfBandOversampler ours (hqHalfBandDesign());
         theirs.initProcessing (maxBlock);
         ours.initProcessing (maxBlock);
         ASSERT_EQ (ours.getLatencyInSamples(), theirs.getLatencyInSamples());
@@ -53,24 +55,25 @@ TEST (HalfBandOversampler, GivesTheSamplesOfJucesOversamplerBitForBit)
                     input.setSample (c, n, level * (2.0f * random.nextFloat() - 1.0f));
 
             auto upTheirs = theirs.processSamplesUp (ConstBlock (input));
-            auto upOurs = ours.processSamplesUp (ConstBlock (input));
-            ASSERT_EQ (upOurs.getNumSamples(), upTheirs.getNumSamples());
+            ours.processSamplesUp (input.getReadPointer (0), channels > 1 ? input.getReadPointer (1) : nullptr, length);
+            ASSERT_EQ (upTheirs.getNumSamples(), (size_t) length * 2);
 
             for (int c = 0; c < channels; ++c)
             {
-                for (size_t n = 0; n < upOurs.getNumSamples(); ++n)
+                float* const upOurs = ours.getUpsampled (c);
+                for (size_t n = 0; n < upTheirs.getNumSamples(); ++n)
                 {
-                    mismatches += sameBits (upOurs.getSample (c, (int) n), upTheirs.getSample (c, (int) n)) ? 0 : 1;
+                    mismatches += sameBits (upOurs[n], upTheirs.getSample (c, (int) n)) ? 0 : 1;
                     const float shaped = std::tanh (1.5f * upTheirs.getSample (c, (int) n));
                     upTheirs.setSample (c, (int) n, shaped);
-                    upOurs.setSample (c, (int) n, shaped);
+                    upOurs[n] = shaped;
                 }
             }
 
             juce::AudioBuffer<float> downTheirs (channels, length), downOurs (channels, length);
-            Block theirsOut (downTheirs), oursOut (downOurs);
+            Block theirsOut (downTheirs);
             theirs.processSamplesDown (theirsOut);
-            ours.processSamplesDown (oursOut);
+            ours.processSamplesDown (downOurs.getWritePointer (0), channels > 1 ? downOurs.getWritePointer (1) : nullptr, length);
 
             for (int c = 0; c < channels; ++c)
                 for (int n = 0; n < length; ++n)

@@ -90,6 +90,8 @@ def main():
     lines.append("")
     lines.append('#include "engine/LfoTable.h"')
     lines.append("")
+    lines.append("namespace hollowtide::engine")
+    lines.append("{")
     lines.append("const double lfoTable[lfoTableSize] = {")
     row = []
     for i, x in enumerate(k):
@@ -100,6 +102,7 @@ def main():
     lines.append("};")
     lines.append("")
     lines.append("static_assert (sizeof (lfoTable) / sizeof (lfoTable[0]) == 1133, \"the LFO period is 1133 points\");")
+    lines.append("} // namespace hollowtide::engine")
     text = "\n".join(lines) + "\n"
     if out:
         with open(out, "w") as f:

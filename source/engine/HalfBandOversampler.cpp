@@ -1,31 +1,16 @@
-#include "shell/HalfBandOversampler.h"
+#include "engine/HalfBandOversampler.h"
 
 #include "engine/Lanes.h"
 
 #include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace hollowtide::engine
+{
 
 namespace
 {
-// The design JUCE's oversampler makes for one stage of filterHalfBandPolyphaseIIR when it
-// is not of maximum quality: transition widths (half of them for the first stage) and
-// stopband levels of the up and down filters.
-constexpr float transitionWidthUp = 0.12f * 0.5f;
-constexpr float stopbandUpDb = -70.0f;
-constexpr float transitionWidthDown = 0.15f * 0.5f;
-constexpr float stopbandDownDb = -60.0f;
-
-/** The allpass coefficient of each section: the direct path's, then the delayed path's
-    after its first (a plain delay), as JUCE's stage lists them. */
-std::vector<float> coefficientsOf (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
-{
-    std::vector<float> coefficients;
-    for (int i = 0; i < structure.directPath.size(); ++i)
-        coefficients.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
-    for (int i = 1; i < structure.delayedPath.size(); ++i)
-        coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
-    return coefficients;
-}
-
 /** A state below 1e-8 in magnitude becomes 0, as JUCE leaves its states after each call. */
 void snapToZero (float* states, int count) noexcept
 {
@@ -43,25 +28,20 @@ inline Float2 allpass (float alpha, Float2 input, Float2& state) noexcept
 }
 } // namespace
 
-HalfBandOversampler::HalfBandOversampler()
+HalfBandOversampler::HalfBandOversampler (Design design)
+    : coefficientsUp (std::move (design.up)), coefficientsDown (std::move (design.down)), latency (design.latency)
 {
-    using Design = juce::dsp::FilterDesign<float>;
-    coefficientsUp = coefficientsOf (Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthUp, stopbandUpDb));
-    coefficientsDown = coefficientsOf (Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthDown, stopbandDownDb));
-    jassert ((int) coefficientsUp.size() <= maxSections && (int) coefficientsDown.size() <= maxSections);
+    assert ((int) coefficientsUp.size() <= maxSections && (int) coefficientsDown.size() <= maxSections);
 
-    // JUCE's stage splits its list in two halves, the larger first.
+    // The direct path takes the larger half of each list.
     directUp = (int) coefficientsUp.size() - (int) coefficientsUp.size() / 2;
     directDown = (int) coefficientsDown.size() - (int) coefficientsDown.size() / 2;
-
-    // The latency: JUCE's own oversampler for the same design works it out.
-    juce::dsp::Oversampling<float> reference (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-    latency = reference.getLatencyInSamples();
 }
 
 void HalfBandOversampler::initProcessing (size_t maxSamplesPerBlock)
 {
-    buffer.setSize (2, (int) (maxSamplesPerBlock * 2), false, false, true);
+    for (auto& channel : upsampled)
+        channel.resize (maxSamplesPerBlock * 2);
     reset();
 }
 
@@ -70,17 +50,15 @@ void HalfBandOversampler::reset() noexcept
     std::fill (&statesUp[0][0], &statesUp[0][0] + 2 * maxSections, 0.0f);
     std::fill (&statesDown[0][0], &statesDown[0][0] + 2 * maxSections, 0.0f);
     delayDown[0] = delayDown[1] = 0.0f;
-    buffer.clear();
+    for (auto& channel : upsampled)
+        std::fill (channel.begin(), channel.end(), 0.0f);
 }
 
-juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+void HalfBandOversampler::processSamplesUp (const float* left, const float* right, int numSamples) noexcept
 {
-    const auto numSamples = (int) input.getNumSamples();
-    const bool stereo = input.getNumChannels() > 1;
-    const float* left = input.getChannelPointer (0);
-    const float* right = stereo ? input.getChannelPointer (1) : nullptr;
-    float* upLeft = buffer.getWritePointer (0);
-    float* upRight = buffer.getWritePointer (1);
+    const bool stereo = right != nullptr;
+    float* upLeft = upsampled[0].data();
+    float* upRight = upsampled[1].data();
 
     const int sections = (int) coefficientsUp.size();
     const float* alpha = coefficientsUp.data();
@@ -113,18 +91,13 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     }
     snapToZero (statesUp[0], sections);
     snapToZero (statesUp[1], sections);
-
-    return juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t) numSamples * 2);
 }
 
-void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+void HalfBandOversampler::processSamplesDown (float* left, float* right, int numSamples) noexcept
 {
-    const auto numSamples = (int) output.getNumSamples();
-    const bool stereo = output.getNumChannels() > 1;
-    float* left = output.getChannelPointer (0);
-    float* right = stereo ? output.getChannelPointer (1) : nullptr;
-    const float* upLeft = buffer.getReadPointer (0);
-    const float* upRight = buffer.getReadPointer (1);
+    const bool stereo = right != nullptr;
+    const float* upLeft = upsampled[0].data();
+    const float* upRight = upsampled[1].data();
 
     const int sections = (int) coefficientsDown.size();
     const float* alpha = coefficientsDown.data();
@@ -160,3 +133,5 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     snapToZero (statesDown[0], sections);
     snapToZero (statesDown[1], sections);
 }
+
+} // namespace hollowtide::engine
