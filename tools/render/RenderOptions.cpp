@@ -71,8 +71,6 @@ RenderOptions parseRenderOptions (const juce::StringArray& args, juce::String& e
         options.perFileArguments.add (value);
     };
 
-    bool stdinNamed = false;
-
     for (int i = 0; i < args.size() && error.isEmpty(); ++i)
     {
         const auto& arg = args[i];
@@ -185,7 +183,6 @@ RenderOptions parseRenderOptions (const juce::StringArray& args, juce::String& e
         }
         else if (arg == "-")
         {
-            stdinNamed = true;
             options.inputFromStdin = true;
         }
         else if (arg.startsWith ("-") && arg.length() > 1)
@@ -198,7 +195,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args, juce::String& e
         }
     }
 
-    if (error.isEmpty() && stdinNamed && ! options.inputs.empty())
+    if (error.isEmpty() && options.inputFromStdin && ! options.inputs.empty())
         error = "\"-\" (standard input) cannot be part of a batch of files";
 
     return options;

@@ -1,5 +1,5 @@
-// hollowtide_render: runs the plug-in over a WAV file (or a built-in demo phrase) the way
-// a host does, and writes the result as a WAV file.
+// hollowtide_render: runs the plug-in over audio files, a stream or the built-in demo phrase
+// the way a host does, and writes the results as WAV or FLAC files or a stream.
 #include "Batch.h"
 #include "RenderInput.h"
 #include "RenderOptions.h"
@@ -11,13 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
