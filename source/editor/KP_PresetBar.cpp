@@ -114,7 +114,6 @@ void KP_PresetBar::buttonClicked (juce::Button* button)
 void KP_PresetBar::comboBoxChanged (juce::ComboBox*)
 {
     presetLibrary->loadSelectedPreset();
-    loadedPresetName = presetLibrary->loadedPresetName;
 }
 
 void KP_PresetBar::stepPreset (bool forward)
@@ -138,15 +137,14 @@ int KP_PresetBar::steppedPresetIndex (int i, int n, bool forward)
 void KP_PresetBar::selectCurrentPreset()
 {
     const auto current = presetLibrary->selectCurrentPreset();
-    loadedPresetName = presetLibrary->loadedPresetName;
     presetMenu.setText (presetMenu.list.getCurrentName(), juce::sendNotificationAsync);
     if (current.showModifiedMark)
-        presetMenu.setPresetModifiedShown (processor.getSettings().presetModified);
+        presetMenu.setPresetModifiedShown (processor.getPresetSession().isModified());
 }
 
 void KP_PresetBar::markPresetModified()
 {
-    processor.getSettings().presetModified = true;
+    processor.getPresetSession().setModified (true);
     setPresetModifiedShown (true);
 }
 

@@ -16,7 +16,7 @@ namespace orvalis
 
 /** The bar at the top of the panel: the preset menu between Previous and Next, Save and
     Delete on its right, Reset, Randomize and the oversampling switch ("HQ") on its left.
-    It owns the preset library and asks its own questions (save, replace, delete, reset)
+    It drives the preset library over the processor's preset session and asks its own questions (save, replace, delete, reset)
     in message boxes belonging to the editor. Message thread only. */
 class KP_PresetBar : public juce::Component,
                      private juce::Button::Listener,
@@ -68,8 +68,6 @@ public:
 
     /** What the bar's buttons and menu do when used. */
     void buttonClicked (juce::Button*) override;
-
-    juce::String loadedPresetName;
 
     KP_PresetMenu& getPresetMenu() noexcept { return presetMenu; }
     KP_PresetLibrary& getPresetLibrary() noexcept { return *presetLibrary; }

@@ -1,7 +1,6 @@
 #include "presets/KP_PresetLibrary.h"
 
 #include "presets/FactoryBank.h"
-#include "shell/HollowtideAudioProcessor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,14 +10,14 @@
 namespace orvalis
 {
 
-KP_PresetLibrary::KP_PresetLibrary (HollowtideAudioProcessor& processorToUse, KP_PresetList& listToUse)
-    : processor (processorToUse), list (listToUse)
+KP_PresetLibrary::KP_PresetLibrary (PresetHost& hostToUse, KP_PresetList& listToUse)
+    : host (hostToUse), session (hostToUse.getPresetSession()), list (listToUse)
 {
 }
 
 KP_PresetTree KP_PresetLibrary::refreshList()
 {
-    return list.refresh (processor.getSettings().presetsPath);
+    return list.refresh (host.getSettings().presetsPath);
 }
 
 bool KP_PresetLibrary::loadSelectedPreset()
@@ -28,24 +27,24 @@ bool KP_PresetLibrary::loadSelectedPreset()
 
     // The preset is known by its file: after files were added or removed elsewhere the
     // same position may name another preset, and the same preset another position.
-    const bool alreadyHeld = file != juce::File() ? file == processor.getCurrentPresetFile()
-                                                  : processor.getCurrentPresetPosition() == position;
+    const bool alreadyHeld = file != juce::File() ? file == session.getFile()
+                                                  : session.getPosition() == position;
     if (alreadyHeld)
     {
-        processor.setCurrentPresetPosition (position);
+        session.setPosition (position);
         return false;
     }
 
     // A vanished or foreign file changes no parameter, but the list still moves on to it.
-    processor.loadPresetFile (file);
-    loadedPresetName = processor.getPresetName();
-    processor.setCurrentPreset (file, position);
+    host.loadPresetFile (file);
+    session.setLoadedName (session.getName());
+    session.setCurrent (file, position);
     return true;
 }
 
 juce::File KP_PresetLibrary::getSaveDialogStartFile() const
 {
-    const auto& presetsPath = processor.getSettings().presetsPath;
+    const auto& presetsPath = host.getSettings().presetsPath;
     if (! juce::File::isAbsolutePath (presetsPath))
         return {};
 
@@ -80,7 +79,7 @@ juce::File KP_PresetLibrary::withPresetExtension (const juce::File& chosen)
 
 juce::File KP_PresetLibrary::getLibraryFolder() const
 {
-    const auto& presetsPath = processor.getSettings().presetsPath;
+    const auto& presetsPath = host.getSettings().presetsPath;
     return juce::File::isAbsolutePath (presetsPath) ? juce::File (presetsPath) : juce::File();
 }
 
@@ -153,7 +152,7 @@ KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& cho
         return result;
     }
 
-    if (const auto written = processor.savePresetFile (result.file); written.failed())
+    if (const auto written = host.savePresetFile (result.file); written.failed())
     {
         result.outcome = Outcome::failed;
         result.message = "The preset could not be saved as \"" + result.file.getFullPathName() + "\": "
@@ -161,12 +160,12 @@ KP_PresetLibrary::SaveResult KP_PresetLibrary::savePreset (const juce::File& cho
         return result;
     }
 
-    processor.getSettings().presetModified = false;
+    session.setModified (false);
     refreshList();
     list.selectFile (result.file);
 
-    processor.setCurrentPreset (result.file, list.currentIndex);
-    loadedPresetName = processor.getPresetName();
+    session.setCurrent (result.file, list.currentIndex);
+    session.setLoadedName (session.getName());
 
     result.outcome = Outcome::saved;
     result.position = list.currentIndex;
@@ -187,7 +186,7 @@ juce::String KP_PresetLibrary::restoreFactoryPresets (bool replaceDiffering)
     if (library == juce::File())
         return "No presets folder is set, so no factory preset was restored. Choose one under Settings.";
 
-    const auto& settings = processor.getSettings();
+    const auto& settings = host.getSettings();
     const auto result = FactoryBank::restore (library.getChildFile (FactoryBank::folderName),
                                               FactoryBank::recordFor (settings.presetsPath, settings.defaultPresetsPath,
                                                                       settings.defaultSettingsPath),
@@ -247,11 +246,11 @@ int KP_PresetLibrary::deletePreset (const juce::File& file, juce::String* proble
     if (::unlink (file.getFullPathName().toRawUTF8()) != 0)
         return fail (std::strerror (errno));
 
-    // The rebuilt list finds the current preset at its new position; the processor no
+    // The rebuilt list finds the current preset at its new position; the session no
     // longer holds a file when it held the deleted one.
     refreshList();
-    if (processor.getCurrentPresetFile() == file)
-        processor.setCurrentPreset (juce::File(), -1);
+    if (session.getFile() == file)
+        session.setCurrent (juce::File(), -1);
 
     if (! wasCurrent)
         return -1;
@@ -274,22 +273,22 @@ juce::Result KP_PresetLibrary::reloadPreset()
         return juce::Result::fail ("\"" + list.getCurrentName() + "\" is no longer in the preset folder, so "
                                    "it cannot be reloaded. Your changes are kept.");
 
-    processor.loadPresetFile (file);
-    processor.setCurrentPreset (file, processor.getCurrentPresetPosition());
-    processor.getSettings().presetModified = false;
+    host.loadPresetFile (file);
+    session.setCurrent (file, session.getPosition());
+    session.setModified (false);
     return juce::Result::ok();
 }
 
 KP_PresetLibrary::CurrentPreset KP_PresetLibrary::selectCurrentPreset()
 {
-    const bool justStarted = processor.getCurrentPresetPosition() == 0 && processor.getPresetName().isEmpty();
-    const auto name = justStarted ? juce::String (initPresetName) : processor.getPresetName();
-    loadedPresetName = name;
+    const bool justStarted = session.getPosition() == 0 && session.getName().isEmpty();
+    const auto name = justStarted ? juce::String (initPresetName) : session.getName();
+    session.setLoadedName (name);
 
-    // The file the processor holds, while it still goes by the name sought (a host
+    // The file the session holds, while it still goes by the name sought (a host
     // restore of a project names its own preset), listed or saved outside the library;
     // else the first preset of that name, else position 1.
-    auto held = processor.getCurrentPresetFile();
+    auto held = session.getFile();
     if (held.existsAsFile() && held.getFileNameWithoutExtension() == name)
     {
         list.selectFile (held);
@@ -302,7 +301,7 @@ KP_PresetLibrary::CurrentPreset KP_PresetLibrary::selectCurrentPreset()
     }
 
     const auto position = list.currentIndex;
-    processor.setCurrentPreset (held, position);
+    session.setCurrent (held, position);
 
     return { position, ! justStarted };
 }

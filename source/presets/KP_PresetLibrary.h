@@ -2,8 +2,7 @@
 
 #include "presets/FactoryBank.h"
 #include "presets/KP_PresetList.h"
-
-class HollowtideAudioProcessor;
+#include "presets/PresetSession.h"
 
 namespace orvalis
 {
@@ -17,17 +16,20 @@ namespace orvalis
     with an asynchronous notification, and its change callback calls loadSelectedPreset().
     A returned position of -1 means: select nothing.
 
-    Message thread only. The processor and the list must outlive this object. */
+    The library keeps no state of its own: the preset the sound came from is the host's
+    PresetSession, the selection is the list's.
+
+    Message thread only. The host and the list must outlive this object. */
 class KP_PresetLibrary
 {
 public:
-    KP_PresetLibrary (HollowtideAudioProcessor& processorToUse, KP_PresetList& listToUse);
+    KP_PresetLibrary (PresetHost& hostToUse, KP_PresetList& listToUse);
 
     /** Rebuilds the list from the settings' presets folder. */
     KP_PresetTree refreshList();
 
     /** The menu reported a change: loads the current file of the list unless the
-        processor holds that file already. Returns true when it loaded. */
+        session holds that file already. Returns true when it loaded. */
     bool loadSelectedPreset();
 
     /** Where the save dialog starts: the current preset's file name inside the "User"
@@ -62,7 +64,7 @@ public:
         folder excepted (checkSaveLocation); a folder of the library that is missing is
         made. An existing file is replaced only when replaceConfirmed is set
         or the answer named it with its extension (the dialog asked about it then).
-        On success: the processor's preset name and current file become the file's, the
+        On success: the session's name and file become the file's, the
         modified mark is cleared, the list is rebuilt and the file selected; nothing is
         loaded. On any failure nothing changes: name, sound, mark and selection stay. */
     SaveResult savePreset (const juce::File& chosen, bool replaceConfirmed = false);
@@ -110,15 +112,12 @@ public:
         bool showModifiedMark = false;
     };
 
-    /** Points the menu at the processor's current preset: its current file when that is
+    /** Points the menu at the session's preset: its current file when that is
         still listed under the name sought, else the first preset of that name: "00 - INIT"
-        right after start-up, otherwise the processor's preset name; position 1 when the
-        name is not listed. The processor's file and position are set to match, so
+        right after start-up, otherwise the session's name; position 1 when the
+        name is not listed. The session's file and position are set to match, so
         nothing is loaded. */
     CurrentPreset selectCurrentPreset();
-
-    /** The name of the preset last loaded through the list. */
-    juce::String loadedPresetName;
 
     static constexpr const char* initPresetName = "00 - INIT";
     static constexpr const char* userFolderName = "User";
@@ -133,7 +132,8 @@ public:
     static constexpr const char* resetProblemTitle = "Reset Preset";
 
 private:
-    HollowtideAudioProcessor& processor;
+    PresetHost& host;
+    PresetSession& session;
     KP_PresetList& list;
 };
 

@@ -15,6 +15,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
     constructionTime = juce::Time::getMillisecondCounter();
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
+    presetSession = std::make_unique<orvalis::PresetSession> (settings->presetModified);
 
     lastSampleRate = 44100.0;
 
@@ -32,7 +33,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
         orvalis::FactoryBank::installOnFirstUse (settings->presetsPath, settings->defaultPresetsPath,
                                                  settings->defaultSettingsPath);
     findAndLoadInitPreset();
-    currentPresetPosition = 0;
+    presetSession->setPosition (0);
 
     if (newsfeedEnabled)
         startNewsfeed();
@@ -82,31 +83,13 @@ void HollowtideAudioProcessor::findAndLoadInitPreset()
             if (file.getFileNameWithoutExtension() == "00 - INIT")
             {
                 settings->initPresetPath = file.getFullPathName();
-                setPresetName ({});
+                presetSession->setName ({});
                 loadPresetFile (file);
-                currentPresetFile = file;
+                presetSession->setCurrent (file, presetSession->getPosition());
                 return;
             }
         }
     }
-}
-
-juce::String HollowtideAudioProcessor::getPresetName() const
-{
-    const juce::SpinLock::ScopedLockType lock (presetNameLock);
-    return presetName;
-}
-
-void HollowtideAudioProcessor::setPresetName (const juce::String& name)
-{
-    const juce::SpinLock::ScopedLockType lock (presetNameLock);
-    presetName = name;
-}
-
-void HollowtideAudioProcessor::setCurrentPreset (const juce::File& file, int listPosition)
-{
-    currentPresetFile = file;
-    currentPresetPosition = listPosition;
 }
 
 orvalis::KP_NewFloatParameter* HollowtideAudioProcessor::getParameterByID (const juce::String& id) const
@@ -135,7 +118,7 @@ const juce::String HollowtideAudioProcessor::getProgramName (int index)
     if (index != 0)
         return {};
 
-    const auto name = getPresetName();
+    const auto name = presetSession->getName();
     return name.isNotEmpty() ? name : juce::String ("Default");
 }
 

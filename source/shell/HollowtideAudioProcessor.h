@@ -6,6 +6,7 @@
 #include "engine/HalfBandOversampler.h"
 #include "engine/OnePoleSmoother.h"
 #include "newsfeed/KP_NewsfeedProcessor.h"
+#include "presets/PresetSession.h"
 #include "settings/KP_PluginSettings.h"
 #include "shell/KP_NewFloatParameter.h"
 
@@ -24,6 +25,7 @@ using hollowtide::engine::OnePoleSmoother;
 /** The object a host creates: identity, buses, the sixteen parameters, the host state
     and preset document, the global settings, and the audio path. */
 class HollowtideAudioProcessor final : public juce::AudioProcessor,
+                                       public orvalis::PresetHost,
                                        private orvalis::ParameterOwner
 {
 public:
@@ -62,11 +64,11 @@ public:
     // Presets: the one document format for host state and preset files.
 
     /** Reads a ".ovp" file and applies it; anything unreadable changes nothing. */
-    void loadPresetFile (const juce::File& file);
+    void loadPresetFile (const juce::File& file) override;
     /** Writes the sound into a ".ovp" file as a preset named after the file (its name
         without extension), without the host part (editor size, HQ). Once written, the
         sound takes the file's name; a failed write changes nothing and says why. */
-    juce::Result savePresetFile (const juce::File& file);
+    juce::Result savePresetFile (const juce::File& file) override;
     /** Adds the state attributes to an element the caller created as "Hollowtide_Preset". */
     void writeStateToXml (juce::XmlElement& element);
     /** Applies a "Hollowtide_Preset" document; locked parameters keep their values. */
@@ -80,16 +82,9 @@ public:
     /** Piece i of the version string, as atoi reads it; 0 for a missing piece. */
     static int getVersionNumber (int index);
 
-    /** The preset the sound came from: the name it carries, the file it was loaded from
-        or last saved to (juce::File() when none), and its position in the preset list
-        (-1 when none). None of these is part of any state but the name. */
-    juce::String getPresetName() const;
-    const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
-    int getCurrentPresetPosition() const noexcept { return currentPresetPosition; }
-    void setCurrentPreset (const juce::File& file, int listPosition);
-    void setCurrentPresetPosition (int listPosition) noexcept { currentPresetPosition = listPosition; }
-    /** Names the sound without loading or saving anything (the name goes into the state). */
-    void setPresetName (const juce::String& name);
+    /** The preset the sound came from (name, file, list position, the "*"). */
+    orvalis::PresetSession& getPresetSession() noexcept override { return *presetSession; }
+    const orvalis::PresetSession& getPresetSession() const noexcept { return *presetSession; }
 
     /** Counts the host's restores of a state or preset (an LV2 preset from the host's own
         menu among them), so that an open editor shows the preset they name. Any thread. */
@@ -112,7 +107,7 @@ public:
     void setEditorSize (int width, int height) noexcept { editorSize = { width, height }; }
 
     /** The global settings this instance shares with the others. */
-    orvalis::KP_PluginSettings& getSettings() noexcept { return *settings; }
+    orvalis::KP_PluginSettings& getSettings() noexcept override { return *settings; }
     /** The news store and its download thread. */
     orvalis::KP_NewsfeedProcessor& getNewsfeed() noexcept { return newsfeedProcessor; }
     static constexpr bool newsfeedEnabled = true;
@@ -202,13 +197,8 @@ private:
     void startNewsfeed();
 
     std::unique_ptr<orvalis::KP_PluginSettings> settings;
-    // Hosts restore state from threads of their own: the name is read and written under
-    // this lock (never on the audio thread).
-    mutable juce::SpinLock presetNameLock;
-    juce::String presetName;
+    std::unique_ptr<orvalis::PresetSession> presetSession;
     std::atomic<int> hostRestoreCount { 0 };
-    juce::File currentPresetFile;
-    int currentPresetPosition = 0;
     EditorSize editorSize;
 
     orvalis::KP_NewFloatParameter* hqParameter = nullptr;

@@ -63,7 +63,7 @@ void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeIn
 
 void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
 {
-    element.setAttribute ("presetName", getPresetName());
+    element.setAttribute ("presetName", presetSession->getName());
     element.setAttribute ("majorVersion", getVersionNumber (0));
     element.setAttribute ("minorVersion", getVersionNumber (1));
     element.setAttribute ("revisionVersion", getVersionNumber (2));
@@ -87,7 +87,7 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
 
     // The "*" is part of what a project or the app restores. Written only when set, so an
     // unmodified sound keeps the document older versions wrote.
-    if (! savingPresetFile && settings->presetModified)
+    if (! savingPresetFile && presetSession->isModified())
         element.setAttribute ("presetModified", 1);
 }
 
@@ -104,13 +104,13 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
     if (! element.hasTagName (stateTag))
         return;
 
-    setPresetName (element.getStringAttribute ("presetName"));
+    presetSession->setName (element.getStringAttribute ("presetName"));
 
     // A host restore names the preset the sound comes from and whether it was changed; a
     // preset the host applies from its own menu is unchanged.
     if (restoringHostState)
     {
-        settings->presetModified = element.getBoolAttribute ("presetModified", false);
+        presetSession->setModified (element.getBoolAttribute ("presetModified", false));
         lastHostRestoreCarriedHq = element.hasAttribute ("isHQ");
     }
 
@@ -159,8 +159,8 @@ void HollowtideAudioProcessor::loadPresetFile (const juce::File& file)
 
 juce::Result HollowtideAudioProcessor::savePresetFile (const juce::File& file)
 {
-    const auto previousName = getPresetName();
-    setPresetName (file.getFileNameWithoutExtension());
+    const auto previousName = presetSession->getName();
+    presetSession->setName (file.getFileNameWithoutExtension());
 
     juce::XmlElement document (stateTag);
     {
@@ -170,7 +170,7 @@ juce::Result HollowtideAudioProcessor::savePresetFile (const juce::File& file)
 
     const auto result = orvalis::writeXmlFile (document, file);
     if (result.failed())
-        setPresetName (previousName);
+        presetSession->setName (previousName);
 
     return result;
 }

@@ -139,8 +139,8 @@ TEST_F (PresetBarTest, ChoosingModifyingAndChoosingAgain)
     runMessageLoop (80);
     EXPECT_EQ (menu().getText(), "01 Warm");
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
-    EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
-    EXPECT_EQ (bar().loadedPresetName, "01 Warm");
+    EXPECT_EQ (processor->getPresetSession().getPosition(), 1);
+    EXPECT_EQ (processor->getPresetSession().getLoadedName(), "01 Warm");
 
     // A knob move marks the preset; choosing it again shows the plain name and loads nothing.
     processor->getParameterByID ("EFBK")->setValueNotifyingHost (0.9f);
@@ -195,7 +195,7 @@ TEST_F (PresetBarTest, SaveWritesTheFileAndSelectsIt)
     EXPECT_EQ (document->getStringAttribute ("presetName"), "My Sound");
     EXPECT_EQ (menu().getText(), "My Sound");
     EXPECT_FALSE (processor->getSettings().presetModified);
-    EXPECT_EQ (processor->getCurrentPresetPosition(), menu().list.findName ("My Sound"));
+    EXPECT_EQ (processor->getPresetSession().getPosition(), menu().list.findName ("My Sound"));
     EXPECT_FLOAT_EQ (feedback(), 0.45f);
 }
 
@@ -262,7 +262,7 @@ TEST_F (PresetBarTest, AFailedSaveIsToldAndTheSoundStays)
     EXPECT_EQ (menu().getText(), "Mine*") << "the mark and the selection stay";
     EXPECT_TRUE (processor->getSettings().presetModified);
     EXPECT_FLOAT_EQ (feedback(), 0.9f) << "no other preset was loaded over the sound";
-    EXPECT_EQ (processor->getPresetName(), "Mine");
+    EXPECT_EQ (processor->getPresetSession().getName(), "Mine");
     EXPECT_FALSE (locked.getChildFile ("Saved.ovp").exists());
 
     EXPECT_TRUE (answerMessageBox ("OK"));

@@ -119,7 +119,7 @@ TEST (FactoryPresets, BankIsComplete)
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
     processor.loadPresetFile (init);
-    EXPECT_EQ (processor.getPresetName(), "00 - INIT");
+    EXPECT_EQ (processor.getPresetSession().getName(), "00 - INIT");
     for (auto* parameter : processor.getParameters())
     {
         if (parameter != processor.getParameterByID ("HQ"))
@@ -138,7 +138,7 @@ TEST (FactoryPresets, FilesAreWhatThePlugInWrites)
     {
         SCOPED_TRACE (file.getFileName());
         processor.loadPresetFile (file);
-        EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
+        EXPECT_EQ (processor.getPresetSession().getName(), file.getFileNameWithoutExtension());
 
         for (auto* parameter : processor.getParameters())
             EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << parameter->getName (64);

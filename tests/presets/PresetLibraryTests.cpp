@@ -80,9 +80,9 @@ TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
 
     EXPECT_TRUE (choose (1));
     EXPECT_FLOAT_EQ (feedback(), 0.2f);
-    EXPECT_EQ (library->loadedPresetName, "01 Warm");
-    EXPECT_EQ (processor->getPresetName(), "01 Warm");
-    EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
+    EXPECT_EQ (processor->getPresetSession().getLoadedName(), "01 Warm");
+    EXPECT_EQ (processor->getPresetSession().getName(), "01 Warm");
+    EXPECT_EQ (processor->getPresetSession().getPosition(), 1);
     EXPECT_TRUE (processor->getSettings().presetModified) << "only a save or a reload clears the mark";
 
     setFeedback (0.9f);
@@ -93,7 +93,7 @@ TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
     processor->getParameterByID ("EFBK")->setLocked (true);
     EXPECT_TRUE (choose (2));
     EXPECT_FLOAT_EQ (feedback(), 0.9f);
-    EXPECT_EQ (library->loadedPresetName, "Mine");
+    EXPECT_EQ (processor->getPresetSession().getLoadedName(), "Mine");
     processor->getParameterByID ("EFBK")->setLocked (false);
 
     // A position outside the list, or a file gone since the list was read: nothing is
@@ -105,8 +105,8 @@ TEST_F (PresetLibraryTest, ChoosingAPresetLoadsItOnce)
         setFeedback (0.5f);
         EXPECT_TRUE (choose (position));
         EXPECT_FLOAT_EQ (feedback(), 0.5f);
-        EXPECT_EQ (processor->getCurrentPresetPosition(), position);
-        EXPECT_EQ (library->loadedPresetName, "Mine");
+        EXPECT_EQ (processor->getPresetSession().getPosition(), position);
+        EXPECT_EQ (processor->getPresetSession().getLoadedName(), "Mine");
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
     EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Warm", "My Sound" }));
     EXPECT_EQ (position, 2);
     EXPECT_EQ (list.currentIndex, 2);
-    EXPECT_EQ (processor->getPresetName(), "My Sound");
+    EXPECT_EQ (processor->getPresetSession().getName(), "My Sound");
 
     // The document as the plug-in writes preset files: 4 + 15 attributes, no editor size
     // and no HQ, XML header and CRLF line breaks.
@@ -161,10 +161,10 @@ TEST_F (PresetLibraryTest, SavingIntoTheUserFolder)
     EXPECT_FLOAT_EQ ((float) document->getDoubleAttribute ("Feedback"), 0.65f);
 
     // The processor holds the new file already: the selection loads nothing.
-    EXPECT_EQ (processor->getCurrentPresetFile(), file);
+    EXPECT_EQ (processor->getPresetSession().getFile(), file);
     EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.65f);
-    EXPECT_EQ (library->loadedPresetName, "My Sound");
+    EXPECT_EQ (processor->getPresetSession().getLoadedName(), "My Sound");
 }
 
 TEST_F (PresetLibraryTest, OverwritingTheCurrentPresetReloadsNothing)
@@ -228,7 +228,7 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
             EXPECT_TRUE (written.existsAsFile());
             EXPECT_EQ (result.file, written);
             EXPECT_EQ (list.getCurrentFile(), written) << "the saved file is the current preset";
-            EXPECT_EQ (processor->getCurrentPresetFile(), written);
+            EXPECT_EQ (processor->getPresetSession().getFile(), written);
             EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary + (c.listed ? 1 : 0));
             EXPECT_EQ (result.position, c.listed ? list.findFile (written) : -1);
             EXPECT_EQ (list.getCurrentName(), written.getFileNameWithoutExtension());
@@ -240,7 +240,7 @@ TEST_F (PresetLibraryTest, SavingWhereTheListCannotFindItKeepsTheSound)
             EXPECT_EQ (list.getNumPresets(), c.presetsInLibrary);
             EXPECT_EQ (list.getCurrentFile(), list.getFile (0)) << "the selection stays";
             EXPECT_TRUE (processor->getSettings().presetModified) << "the \"*\" stays";
-            EXPECT_EQ (processor->getPresetName(), "p0");
+            EXPECT_EQ (processor->getPresetSession().getName(), "p0");
         }
 
         // Whatever happened, the sound the user made is still playing.
@@ -400,7 +400,7 @@ TEST_F (PresetLibraryTest, FailedWritesAreToldAndChangeNothing)
         EXPECT_TRUE (result.message.contains (c.reason)) << result.message;
         EXPECT_FALSE (c.target.existsAsFile());
         EXPECT_TRUE (processor->getSettings().presetModified) << "the \"*\" stays";
-        EXPECT_EQ (processor->getPresetName(), "Mine");
+        EXPECT_EQ (processor->getPresetSession().getName(), "Mine");
         EXPECT_EQ (list.currentIndex, 2);
         EXPECT_EQ (list.presetPaths, listBefore);
         EXPECT_FALSE (library->loadSelectedPreset()) << "nothing is loaded over the sound";
@@ -460,7 +460,7 @@ TEST_F (PresetLibraryTest, FilesAddedOrRemovedElsewhereDoNotMoveTheSelection)
     // The preset now at the old position is another one and is loaded when chosen.
     EXPECT_TRUE (choose (2));
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
-    EXPECT_EQ (library->loadedPresetName, "c");
+    EXPECT_EQ (processor->getPresetSession().getLoadedName(), "c");
 
     // Choosing the current preset at its new position reloads nothing.
     setFeedback (0.35f);
@@ -521,7 +521,7 @@ TEST_F (PresetLibraryTest, DeletingSelectsThePresetBefore)
             EXPECT_EQ (list.getName (position), "p" + juce::String (c.loadedFile));
             EXPECT_TRUE (library->loadSelectedPreset());
             EXPECT_FLOAT_EQ (feedback(), 0.1f * (float) (c.loadedFile + 1));
-            EXPECT_EQ (library->loadedPresetName, "p" + juce::String (c.loadedFile));
+            EXPECT_EQ (processor->getPresetSession().getLoadedName(), "p" + juce::String (c.loadedFile));
         }
     }
 }
@@ -568,16 +568,16 @@ TEST_F (PresetLibraryTest, ReloadRestoresTheFileAndClearsTheMark)
     processor->getParameterByID ("DUCK")->setValueNotifyingHost (0.6f);
     processor->getParameterByID ("DUCK")->setLocked (true);
     processor->getSettings().presetModified = true;
-    processor->setCurrentPresetPosition (5);
-    library->loadedPresetName = "something else";
+    processor->getPresetSession().setPosition (5);
+    processor->getPresetSession().setLoadedName ("something else");
 
     library->reloadPreset();
 
     EXPECT_FLOAT_EQ (feedback(), 0.2f);
     EXPECT_FLOAT_EQ (processor->getParameterByID ("DUCK")->getValue(), 0.6f) << "locked";
     EXPECT_FALSE (processor->getSettings().presetModified);
-    EXPECT_EQ (processor->getCurrentPresetPosition(), 5) << "untouched";
-    EXPECT_EQ (library->loadedPresetName, "something else") << "untouched";
+    EXPECT_EQ (processor->getPresetSession().getPosition(), 5) << "untouched";
+    EXPECT_EQ (processor->getPresetSession().getLoadedName(), "something else") << "untouched";
 }
 
 TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterStartUp)
@@ -617,8 +617,8 @@ TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterStartUp)
         EXPECT_EQ (selected.position, c.position);
         EXPECT_EQ (selected.showModifiedMark, c.showsModifiedMark);
         EXPECT_EQ (list.currentIndex, c.position);
-        EXPECT_EQ (processor->getCurrentPresetPosition(), c.position);
-        EXPECT_EQ (library->loadedPresetName, c.loadedName);
+        EXPECT_EQ (processor->getPresetSession().getPosition(), c.position);
+        EXPECT_EQ (processor->getPresetSession().getLoadedName(), c.loadedName);
         EXPECT_FALSE (library->loadSelectedPreset()) << "nothing is loaded by the selection";
     }
 }
@@ -639,12 +639,12 @@ TEST_F (PresetLibraryTest, SelectingTheCurrentPresetAfterAHostRestore)
     // A new instance: the init preset first, then the host restores the project.
     start();
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    ASSERT_EQ (processor->getPresetName(), "02 Cold");
+    ASSERT_EQ (processor->getPresetSession().getName(), "02 Cold");
 
     const auto selected = library->selectCurrentPreset();
     EXPECT_EQ (selected.position, 2);
     EXPECT_TRUE (selected.showModifiedMark);
-    EXPECT_EQ (processor->getCurrentPresetPosition(), 2);
+    EXPECT_EQ (processor->getPresetSession().getPosition(), 2);
     EXPECT_FALSE (library->loadSelectedPreset());
     EXPECT_FLOAT_EQ (feedback(), 0.35f) << "the project's values stay";
 }
@@ -660,13 +660,13 @@ TEST_F (PresetLibraryTest, PresetRenamedOutsideThePlugIn)
     EXPECT_EQ (list.presetNames, (juce::StringArray { "00 - INIT", "01 Bright", "03 Cold" }));
     EXPECT_TRUE (choose (2));
     EXPECT_FLOAT_EQ (feedback(), 0.3f);
-    EXPECT_EQ (processor->getPresetName(), "02 Warm");
+    EXPECT_EQ (processor->getPresetSession().getName(), "02 Warm");
 
     // The editor opening again looks for that name, does not find it and falls back to
     // position 1.
     const auto selected = library->selectCurrentPreset();
     EXPECT_EQ (selected.position, 1);
-    EXPECT_EQ (processor->getCurrentPresetPosition(), 1);
+    EXPECT_EQ (processor->getPresetSession().getPosition(), 1);
 
     // Saving it under its new name makes the two agree again.
     choose (2);

@@ -43,11 +43,11 @@ TEST (DocumentBounds, OurOwnDocumentsPass)
         EXPECT_TRUE (bounds::isAcceptableXml (file.loadFileAsString()));
         EXPECT_NE (bounds::parseXml (file), nullptr);
         processor.loadPresetFile (file);
-        EXPECT_EQ (processor.getPresetName(), file.getFileNameWithoutExtension());
+        EXPECT_EQ (processor.getPresetSession().getName(), file.getFileNameWithoutExtension());
     }
 
     juce::MemoryBlock state;
-    processor.setPresetName ("Quotes \" & <angles> and 'apostrophes'\nover two lines");
+    processor.getPresetSession().setName ("Quotes \" & <angles> and 'apostrophes'\nover two lines");
     processor.getStateInformation (state);
     EXPECT_TRUE (bounds::isAcceptableXml (static_cast<const char*> (state.getData()) + 8, state.getSize() - 9));
 

@@ -71,15 +71,15 @@ TEST_F (ProcessorTest, TheOneProgramIsNamedAfterThePreset)
     juce::MemoryBlock state;
     {
         HollowtideAudioProcessor other;
-        other.setPresetName ("07 Canyon");
+        other.getPresetSession().setName ("07 Canyon");
         other.getStateInformation (state);
     }
     processor.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (processor.getProgramName (0).toStdString(), "07 Canyon");
 
-    processor.setPresetName ("Renamed in the bar");
+    processor.getPresetSession().setName ("Renamed in the bar");
     EXPECT_EQ (processor.getProgramName (0).toStdString(), "Renamed in the bar");
-    processor.setPresetName ({});
+    processor.getPresetSession().setName ({});
     EXPECT_EQ (processor.getProgramName (0).toStdString(), "Default");
 
     for (const int outside : { -1, 1, 5 })
@@ -132,8 +132,8 @@ TEST_F (ProcessorTest, DefaultsWithoutInitPreset)
     const float expected[] = { 0, 1, 0, 0, 0.5f, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 1 };
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (processor.getParameters()[i]->getValue(), expected[i]) << i;
-    EXPECT_EQ (processor.getPresetName(), "");
-    EXPECT_EQ (processor.getCurrentPresetPosition(), 0);
+    EXPECT_EQ (processor.getPresetSession().getName(), "");
+    EXPECT_EQ (processor.getPresetSession().getPosition(), 0);
     EXPECT_FALSE (processor.isLoadedBeforePrepare());
     EXPECT_EQ (processor.getSettings().initPresetPath, "");
 }
@@ -145,7 +145,7 @@ TEST_F (ProcessorTest, InitPresetIsLoadedFromASubFolder)
 
     EXPECT_FLOAT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.4f);
     EXPECT_EQ (processor.getParameterByID ("HQ")->getValue(), 0.0f) << "a preset never sets HQ";
-    EXPECT_EQ (processor.getPresetName(), "Factory init");
+    EXPECT_EQ (processor.getPresetSession().getName(), "Factory init");
     EXPECT_EQ (processor.getSettings().initPresetPath, file.getFullPathName());
     EXPECT_FALSE (processor.isLoadedBeforePrepare()) << "the init preset never keeps HQ and the size out of the project";
 }
@@ -192,7 +192,7 @@ TEST_F (ProcessorTest, BrokenInitPresetIsIgnored)
     file.replaceWithText ("<Hollowtide_Preset Feedback=\"0.5\" Mix=\"0.2\"");
     HollowtideAudioProcessor processor;
     EXPECT_EQ (processor.getParameterByID ("EFBK")->getValue(), 0.0f);
-    EXPECT_EQ (processor.getPresetName(), "");
+    EXPECT_EQ (processor.getPresetSession().getName(), "");
 }
 
 TEST_F (ProcessorTest, ParameterChangesFlagTheAudioPath)

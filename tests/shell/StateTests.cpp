@@ -64,7 +64,7 @@ protected:
 TEST_F (StateTest, HostBlockLayout)
 {
     prepare (*processor);
-    processor->setPresetName ("Tape & \"Room\"");
+    processor->getPresetSession().setName ("Tape & \"Room\"");
     const auto block = stateOf (*processor);
     const auto* bytes = static_cast<const unsigned char*> (block.getData());
 
@@ -97,7 +97,7 @@ TEST_F (StateTest, SaveAndRestoreRoundTrip)
     for (auto* p : processor->getParameters())
         p->setValueNotifyingHost (values[i++]);
     processor->setEditorSize (933, 800);
-    processor->setPresetName ("Round trip");
+    processor->getPresetSession().setName ("Round trip");
     const auto block = stateOf (*processor);
 
     auto restored = std::make_unique<HollowtideAudioProcessor>();
@@ -109,7 +109,7 @@ TEST_F (StateTest, SaveAndRestoreRoundTrip)
         EXPECT_FLOAT_EQ (p->getValue(), values[i++]) << p->getName (64);
     EXPECT_EQ (restored->getEditorSize().width, 933);
     EXPECT_EQ (restored->getEditorSize().height, 800);
-    EXPECT_EQ (restored->getPresetName(), "Round trip");
+    EXPECT_EQ (restored->getPresetSession().getName(), "Round trip");
     EXPECT_FALSE (restored->isLoadedBeforePrepare());
 }
 
@@ -184,10 +184,10 @@ TEST_F (StateTest, PresetFileCarriesNoHostPart)
 {
     prepare (*processor);
     set ("EFBK", 0.42f);
-    processor->setPresetName ("Before");
+    processor->getPresetSession().setName ("Before");
     const auto file = home.folder().getChildFile ("My Preset.ovp");
     ASSERT_TRUE (processor->savePresetFile (file).wasOk());
-    EXPECT_EQ (processor->getPresetName(), "My Preset") << "the sound takes the file's name";
+    EXPECT_EQ (processor->getPresetSession().getName(), "My Preset") << "the sound takes the file's name";
 
     const auto element = juce::parseXML (file);
     ASSERT_NE (element, nullptr);
@@ -197,10 +197,10 @@ TEST_F (StateTest, PresetFileCarriesNoHostPart)
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
 
     set ("EFBK", 0.0f);
-    processor->setPresetName ({});
+    processor->getPresetSession().setName ({});
     processor->loadPresetFile (file);
     EXPECT_FLOAT_EQ (value ("EFBK"), 0.42f);
-    EXPECT_EQ (processor->getPresetName(), "My Preset");
+    EXPECT_EQ (processor->getPresetSession().getName(), "My Preset");
 }
 
 TEST_F (StateTest, PresetLoadRules)
@@ -239,7 +239,7 @@ TEST_F (StateTest, PresetLoadRules)
 
         EXPECT_FLOAT_EQ (value ("EFBK"), c.expectedFeedback);
         EXPECT_FLOAT_EQ (value ("MIX"), c.expectedMix);
-        EXPECT_EQ (processor->getPresetName(), c.expectedName);
+        EXPECT_EQ (processor->getPresetSession().getName(), c.expectedName);
         processor->getParameterByID ("EFBK")->setLocked (false);
     }
 }
@@ -276,7 +276,7 @@ TEST_F (StateTest, MalformedHostBlocksChangeNothing)
 {
     prepare (*processor);
     set ("EFBK", 0.33f);
-    processor->setPresetName ("Keep");
+    processor->getPresetSession().setName ("Keep");
     const auto before = stateOf (*processor);
 
     const auto withHeader = [] (const char* magic, juce::int32 count, const std::string& body)
@@ -336,14 +336,14 @@ TEST_F (StateTest, CountLargerThanTheDataUsesTheBytesPresent)
 
     processor->setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (value ("EFBK"), 0.25f);
-    EXPECT_EQ (processor->getPresetName(), "Short");
+    EXPECT_EQ (processor->getPresetSession().getName(), "Short");
 }
 
 TEST_F (StateTest, UnreadablePresetFilesChangeNothing)
 {
     prepare (*processor);
     set ("EFBK", 0.5f);
-    processor->setPresetName ("Keep");
+    processor->getPresetSession().setName ("Keep");
     const auto before = stateOf (*processor);
 
     processor->loadPresetFile (home.folder().getChildFile ("missing.ovp"));
@@ -358,7 +358,7 @@ TEST_F (StateTest, UnreadablePresetFilesChangeNothing)
 TEST_F (StateTest, TheModifiedMarkTravelsWithTheProjectAndAHostPresetIsUnmodified)
 {
     prepare (*processor);
-    processor->setPresetName ("07 Canyon");
+    processor->getPresetSession().setName ("07 Canyon");
     const auto unmodified = stateOf (*processor);
     EXPECT_EQ (attributeNames (*documentOf (unmodified)), expectedAttributes (true))
         << "an unmodified sound keeps the document older versions wrote";
@@ -373,13 +373,13 @@ TEST_F (StateTest, TheModifiedMarkTravelsWithTheProjectAndAHostPresetIsUnmodifie
     HollowtideAudioProcessor reopened;
     const auto restoresBefore = reopened.getHostRestoreCount();
     reopened.setStateInformation (modified.getData(), (int) modified.getSize());
-    EXPECT_EQ (reopened.getPresetName(), "07 Canyon");
+    EXPECT_EQ (reopened.getPresetSession().getName(), "07 Canyon");
     EXPECT_TRUE (reopened.getSettings().presetModified);
     EXPECT_GT (reopened.getHostRestoreCount(), restoresBefore) << "an open editor learns of it";
 
     // The host applies one of the plug-in's own presets (a document without the mark).
     reopened.setStateInformation (unmodified.getData(), (int) unmodified.getSize());
-    EXPECT_EQ (reopened.getPresetName(), "07 Canyon");
+    EXPECT_EQ (reopened.getPresetSession().getName(), "07 Canyon");
     EXPECT_FALSE (reopened.getSettings().presetModified);
 
     // A preset file never carries the mark, and loading one does not touch it.

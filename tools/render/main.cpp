@@ -285,7 +285,7 @@ int run (const RenderOptions& options)
                  << "  format:      " << channels << (channels == 1 ? " channel, " : " channels, ")
                  << sampleRate << " Hz, block " << options.blockSize << ", tempo " << options.tempo << " bpm\n";
         if (options.preset != juce::File())
-            messages << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.getPresetName() << "\")\n";
+            messages << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.getPresetSession().getName() << "\")\n";
         if (useDemoSettings)
             messages << "  setting:     demo echo (Delay 42 %, Feedback 45 %, Modulation 18 %, Blend 45 %, Spread 30 %)\n";
         messages << "  parameters: ";
