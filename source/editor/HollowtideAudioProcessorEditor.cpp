@@ -1,6 +1,6 @@
 #include "editor/HollowtideAudioProcessorEditor.h"
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 #include <cmath>

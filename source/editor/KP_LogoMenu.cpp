@@ -1,6 +1,6 @@
 #include "editor/KP_LogoMenu.h"
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "editor/PanelLayout.h"
 #include "editor/lookandfeel/PanelColours.h"
 

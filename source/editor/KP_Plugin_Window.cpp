@@ -1,7 +1,7 @@
 #include "editor/KP_Plugin_Window.h"
 
 #include "contextmenu/KP_ControlContextualMenu.h"
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "editor/PanelLayout.h"
 #include "editor/lookandfeel/PanelColours.h"
 #include "settings/KP_SettingsChoices.h"

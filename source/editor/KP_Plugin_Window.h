@@ -12,8 +12,8 @@
 #include "editor/widgets/KP_ResizableLabel.h"
 #include "editor/widgets/KP_ScaledImage.h"
 
-#include "newsfeed/KP_NewsFeedComponent.h"
-#include "settings/KP_SettingsWindow.h"
+#include "newsfeed/gui/KP_NewsFeedComponent.h"
+#include "settings/gui/KP_SettingsWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

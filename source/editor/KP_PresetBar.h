@@ -2,7 +2,7 @@
 
 #include "editor/widgets/KP_TextButton.h"
 #include "presets/KP_PresetLibrary.h"
-#include "presets/KP_PresetMenu.h"
+#include "presets/gui/KP_PresetMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 
 #include <juce_graphics/juce_graphics.h>
 

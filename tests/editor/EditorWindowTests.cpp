@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 #include "ReferenceImages.h"
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "settings/KP_PluginSettings.h"
 
 #include <malloc.h>

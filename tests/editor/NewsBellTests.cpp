@@ -2,7 +2,7 @@
 #include "NewsServer.h"
 #include "TempHome.h"
 
-#include "newsfeed/KP_NewsFeedComponent.h"
+#include "newsfeed/gui/KP_NewsFeedComponent.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 #include <gtest/gtest.h>

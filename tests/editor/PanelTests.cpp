@@ -2,7 +2,7 @@
 // the preset-modified mark, Randomize, film-strip frames, bubbles and keyboard focus.
 #include "EditorTestSupport.h"
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "editor/PanelLayout.h"
 
 using namespace editortest;

@@ -4,7 +4,7 @@
 #include "ReferenceImages.h"
 #include "NewsServer.h"
 
-#include "presets/KP_PresetMenu.h"
+#include "presets/gui/KP_PresetMenu.h"
 
 using namespace editortest;
 

@@ -3,7 +3,7 @@
 #include "ScopedTmpfs.h"
 
 #include "presets/FactoryBank.h"
-#include "presets/KP_PresetMenu.h"
+#include "presets/gui/KP_PresetMenu.h"
 
 using namespace editortest;
 

@@ -3,7 +3,7 @@
 #include "TempHome.h"
 
 #include "settings/KP_PluginSettings.h"
-#include "settings/KP_SettingsWindow.h"
+#include "settings/gui/KP_SettingsWindow.h"
 
 #include <gtest/gtest.h>
 

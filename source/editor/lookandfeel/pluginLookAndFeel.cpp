@@ -1,6 +1,6 @@
 #include "editor/lookandfeel/pluginLookAndFeel.h"
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "editor/lookandfeel/PanelColours.h"
 
 namespace orvalis

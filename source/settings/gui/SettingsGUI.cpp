@@ -1,4 +1,4 @@
-#include "settings/SettingsGUI.h"
+#include "settings/gui/SettingsGUI.h"
 
 #include "settings/KP_SettingsChoices.h"
 

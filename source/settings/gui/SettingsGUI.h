@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/pathSetting.h"
+#include "settings/gui/pathSetting.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "newsfeed/KP_NewsFeedComponent.h"
+#include "newsfeed/gui/KP_NewsFeedComponent.h"
 
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 #include "newsfeed/KP_NewsfeedProcessor.h"
 
 namespace orvalis

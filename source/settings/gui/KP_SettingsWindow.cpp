@@ -1,4 +1,4 @@
-#include "settings/KP_SettingsWindow.h"
+#include "settings/gui/KP_SettingsWindow.h"
 
 namespace orvalis
 {

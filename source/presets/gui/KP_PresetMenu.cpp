@@ -1,4 +1,4 @@
-#include "presets/KP_PresetMenu.h"
+#include "presets/gui/KP_PresetMenu.h"
 
 namespace orvalis
 {

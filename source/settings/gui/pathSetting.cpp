@@ -1,4 +1,4 @@
-#include "settings/pathSetting.h"
+#include "settings/gui/pathSetting.h"
 
 #include "settings/KP_SettingsChoices.h"
 

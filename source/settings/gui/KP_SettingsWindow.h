@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsGUI.h"
+#include "settings/gui/SettingsGUI.h"
 
 namespace orvalis
 {

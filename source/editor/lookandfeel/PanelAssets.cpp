@@ -1,4 +1,4 @@
-#include "editor/PanelAssets.h"
+#include "editor/lookandfeel/PanelAssets.h"
 
 #include "HollowtideAssets.h"
 
