@@ -3,6 +3,8 @@
 #include "shell/documents/DocumentBounds.h"
 #include "shell/documents/XmlFileWriting.h"
 
+#include <type_traits>
+
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -130,15 +132,37 @@ juce::String KP_PluginSettings::getDamagedFileName (juce::Time when) const
     return settingsFileName + ".damaged-" + when.formatted ("%Y-%m-%d");
 }
 
+template <typename Visit>
+void KP_PluginSettings::forEachStoredValue (Visit&& visit) const
+{
+    visit ("presetsPath",           &KP_PluginSettings::presetsPath,           &Stored::presetsPath,           defaultPresetsPath);
+    visit ("samplesPath",           &KP_PluginSettings::samplesPath,           &Stored::samplesPath,           defaultSamplesPath);
+    visit ("settingsPath",          &KP_PluginSettings::settingsPath,          &Stored::settingsPath,          defaultSettingsPath);
+    visit ("irFilesPath",           &KP_PluginSettings::irFilesPath,           &Stored::irFilesPath,           defaultIrFilesPath);
+    visit ("midiMapsPath",          &KP_PluginSettings::midiMapsPath,          &Stored::midiMapsPath,          defaultMidiMapsPath);
+    visit ("newsfeedDisabled",      &KP_PluginSettings::newsfeedDisabled,      &Stored::newsfeedDisabled,      false);
+    visit ("usingLegacyParameters", &KP_PluginSettings::usingLegacyParameters, &Stored::usingLegacyParameters, false);
+    visit ("guiSizeSaved",          &KP_PluginSettings::guiSizeSaved,          &Stored::guiSizeSaved,          false);
+    visit ("savedWidth",            &KP_PluginSettings::savedWidth,            &Stored::savedWidth,            960);
+    visit ("savedHeight",           &KP_PluginSettings::savedHeight,           &Stored::savedHeight,           540);
+}
+
+namespace
+{
+    template <typename T>
+    constexpr bool isPath = std::is_same_v<T, juce::String>;
+}
+
 void KP_PluginSettings::loadSettings()
 {
     computeDefaultFolders();
 
-    presetsPath  = defaultPresetsPath;
-    samplesPath  = defaultSamplesPath;
-    settingsPath = defaultSettingsPath;
-    irFilesPath  = defaultIrFilesPath;
-    midiMapsPath = defaultMidiMapsPath;
+    // The folders start at their defaults; sizes and switches keep what they hold.
+    forEachStoredValue ([this] (const char*, auto member, auto, const auto& fallback)
+    {
+        if constexpr (isPath<std::decay_t<decltype (fallback)>>)
+            this->*member = fallback;
+    });
     settingsVersion = currentSettingsVersion;
     readProblem = {};
     choicesUnreadable = false;
@@ -255,11 +279,6 @@ KP_PluginSettings::Record KP_PluginSettings::readRecord (const juce::File& file)
     }
 
     // Missing attributes read as the defaults, as at the first start.
-    record.values.presetsPath  = defaultPresetsPath;
-    record.values.samplesPath  = defaultSamplesPath;
-    record.values.settingsPath = defaultSettingsPath;
-    record.values.irFilesPath  = defaultIrFilesPath;
-    record.values.midiMapsPath = defaultMidiMapsPath;
     readInto (*root, record.values, record.version);
     record.state = Record::State::read;
     return record;
@@ -326,15 +345,7 @@ bool KP_PluginSettings::keepDamagedFile (const juce::File& file, juce::File& bac
 
 void KP_PluginSettings::useDefaultsForDamagedFile (const juce::File& damaged, const juce::File& backup, bool kept)
 {
-    presetsPath  = defaultPresetsPath;
-    samplesPath  = defaultSamplesPath;
-    settingsPath = defaultSettingsPath;
-    irFilesPath  = defaultIrFilesPath;
-    midiMapsPath = defaultMidiMapsPath;
-    savedWidth = 960;
-    savedHeight = 540;
-    guiSizeSaved = false;
-    usingLegacyParameters = false;
+    forEachStoredValue ([this] (const char*, auto member, auto, const auto& fallback) { this->*member = fallback; });
     customSettings.clear();
     settingsVersion = currentSettingsVersion;
 
@@ -354,32 +365,14 @@ void KP_PluginSettings::useDefaultsForDamagedFile (const juce::File& damaged, co
 KP_PluginSettings::Stored KP_PluginSettings::capture() const
 {
     Stored s;
-    s.presetsPath = presetsPath;
-    s.samplesPath = samplesPath;
-    s.settingsPath = settingsPath;
-    s.irFilesPath = irFilesPath;
-    s.midiMapsPath = midiMapsPath;
-    s.savedWidth = savedWidth;
-    s.savedHeight = savedHeight;
-    s.newsfeedDisabled = newsfeedDisabled;
-    s.guiSizeSaved = guiSizeSaved;
-    s.usingLegacyParameters = usingLegacyParameters;
+    forEachStoredValue ([this, &s] (const char*, auto member, auto stored, const auto&) { s.*stored = this->*member; });
     s.customSettings = customSettings;
     return s;
 }
 
 void KP_PluginSettings::apply (const Stored& s)
 {
-    presetsPath = s.presetsPath;
-    samplesPath = s.samplesPath;
-    settingsPath = s.settingsPath;
-    irFilesPath = s.irFilesPath;
-    midiMapsPath = s.midiMapsPath;
-    savedWidth = s.savedWidth;
-    savedHeight = s.savedHeight;
-    newsfeedDisabled = s.newsfeedDisabled;
-    guiSizeSaved = s.guiSizeSaved;
-    usingLegacyParameters = s.usingLegacyParameters;
+    forEachStoredValue ([this, &s] (const char*, auto member, auto stored, const auto&) { this->*member = s.*stored; });
     customSettings = s.customSettings;
 }
 
@@ -389,29 +382,19 @@ void KP_PluginSettings::readInto (const juce::XmlElement& root, Stored& values, 
                   ? std::atoi (root.getStringAttribute ("settingsVersion").toRawUTF8())
                   : 0;
 
-    const auto readPath = [&root] (const char* attribute, juce::String& member, const juce::String& fallback)
+    // A missing attribute reads as its default.
+    forEachStoredValue ([&root, &values] (const char* attribute, auto, auto stored, const auto& fallback)
     {
-        member = root.hasAttribute (attribute) ? root.getStringAttribute (attribute) : fallback;
-    };
+        using T = std::decay_t<decltype (fallback)>;
+        auto& value = values.*stored;
 
-    readPath ("presetsPath",  values.presetsPath,  defaultPresetsPath);
-    readPath ("samplesPath",  values.samplesPath,  defaultSamplesPath);
-    readPath ("settingsPath", values.settingsPath, defaultSettingsPath);
-    readPath ("irFilesPath",  values.irFilesPath,  defaultIrFilesPath);
-    readPath ("midiMapsPath", values.midiMapsPath, defaultMidiMapsPath);
-
-    const auto readInt = [&root] (const char* attribute, int fallback)
-    {
-        return root.hasAttribute (attribute) ? std::atoi (root.getStringAttribute (attribute).toRawUTF8())
-                                             : fallback;
-    };
-
-    values.savedWidth  = readInt ("savedWidth", 960);
-    values.savedHeight = readInt ("savedHeight", 540);
-
-    values.newsfeedDisabled      = root.getBoolAttribute ("newsfeedDisabled", false);
-    values.guiSizeSaved          = root.getBoolAttribute ("guiSizeSaved", false);
-    values.usingLegacyParameters = root.getBoolAttribute ("usingLegacyParameters", false);
+        if constexpr (std::is_same_v<T, bool>)
+            value = root.getBoolAttribute (attribute, fallback);
+        else if constexpr (std::is_same_v<T, int>)
+            value = root.hasAttribute (attribute) ? std::atoi (root.getStringAttribute (attribute).toRawUTF8()) : fallback;
+        else
+            value = root.hasAttribute (attribute) ? root.getStringAttribute (attribute) : fallback;
+    });
 
     for (auto* child : root.getChildIterator())
     {
@@ -434,16 +417,13 @@ std::unique_ptr<juce::XmlElement> KP_PluginSettings::createElement (const Stored
 
     root->setAttribute ("pluginName", productFolderName);
     root->setAttribute ("settingsVersion", juce::String (currentSettingsVersion));
-    root->setAttribute ("presetsPath", values.presetsPath);
-    root->setAttribute ("samplesPath", values.samplesPath);
-    root->setAttribute ("settingsPath", values.settingsPath);
-    root->setAttribute ("irFilesPath", values.irFilesPath);
-    root->setAttribute ("midiMapsPath", values.midiMapsPath);
-    root->setAttribute ("newsfeedDisabled", values.newsfeedDisabled ? 1 : 0);
-    root->setAttribute ("usingLegacyParameters", values.usingLegacyParameters ? 1 : 0);
-    root->setAttribute ("guiSizeSaved", values.guiSizeSaved ? 1 : 0);
-    root->setAttribute ("savedWidth", values.savedWidth);
-    root->setAttribute ("savedHeight", values.savedHeight);
+    forEachStoredValue ([&root, &values] (const char* attribute, auto, auto stored, const auto& fallback)
+    {
+        if constexpr (std::is_same_v<std::decay_t<decltype (fallback)>, bool>)
+            root->setAttribute (attribute, values.*stored ? 1 : 0);
+        else
+            root->setAttribute (attribute, values.*stored);
+    });
 
     if (! values.customSettings.empty())
     {
@@ -474,18 +454,11 @@ juce::Result KP_PluginSettings::writeSettings (bool mergeWithDisk)
     switch (record.state)
     {
         case Record::State::read:
-            values.presetsPath  = merged (baseline.presetsPath,  mine.presetsPath,  record.values.presetsPath);
-            values.samplesPath  = merged (baseline.samplesPath,  mine.samplesPath,  record.values.samplesPath);
-            values.settingsPath = merged (baseline.settingsPath, mine.settingsPath, record.values.settingsPath);
-            values.irFilesPath  = merged (baseline.irFilesPath,  mine.irFilesPath,  record.values.irFilesPath);
-            values.midiMapsPath = merged (baseline.midiMapsPath, mine.midiMapsPath, record.values.midiMapsPath);
-            values.savedWidth   = merged (baseline.savedWidth,   mine.savedWidth,   record.values.savedWidth);
-            values.savedHeight  = merged (baseline.savedHeight,  mine.savedHeight,  record.values.savedHeight);
-            values.newsfeedDisabled = merged (baseline.newsfeedDisabled, mine.newsfeedDisabled,
-                                              record.values.newsfeedDisabled);
-            values.guiSizeSaved = merged (baseline.guiSizeSaved, mine.guiSizeSaved, record.values.guiSizeSaved);
-            values.usingLegacyParameters = merged (baseline.usingLegacyParameters, mine.usingLegacyParameters,
-                                                   record.values.usingLegacyParameters);
+            // Each value: this instance's change wins, else what is on disk now.
+            forEachStoredValue ([&] (const char*, auto, auto stored, const auto&)
+            {
+                values.*stored = merged (baseline.*stored, mine.*stored, record.values.*stored);
+            });
             values.customSettings = merged (baseline.customSettings, mine.customSettings,
                                             record.values.customSettings);
             break;

@@ -120,6 +120,12 @@ private:
         juce::String unreachableFolder;
     };
 
+    /** The one list of the values the file keeps, in the file's order: calls
+        visit (attribute, member of this object, member of Stored, default value) for each.
+        Reading, writing, merging, capturing and the defaults all go through it. */
+    template <typename Visit>
+    void forEachStoredValue (Visit&& visit) const;
+
     void computeDefaultFolders();
     Stored capture() const;
     void apply (const Stored&);

@@ -6,13 +6,7 @@ namespace orvalis
 KP_SettingsChoices KP_SettingsChoices::fromSettings (const KP_PluginSettings& settings)
 {
     KP_SettingsChoices choices;
-    choices.settingsPath = settings.settingsPath;
-    choices.presetsPath = settings.presetsPath;
-    choices.samplesPath = settings.samplesPath;
-    choices.irFilesPath = settings.irFilesPath;
-    choices.usingLegacyParameters = settings.usingLegacyParameters;
-    choices.newsfeedDisabled = settings.newsfeedDisabled;
-    choices.guiSizeSaved = settings.guiSizeSaved;
+    forEachChoice ([&] (auto mine, auto theirs) { choices.*mine = settings.*theirs; });
     return choices;
 }
 
@@ -24,14 +18,7 @@ juce::String KP_SettingsChoices::pathForChosenFolder (const juce::File& folder)
 
 juce::Result KP_SettingsChoices::saveTo (KP_PluginSettings& settings) const
 {
-    settings.settingsPath = settingsPath;
-    settings.presetsPath = presetsPath;
-    settings.samplesPath = samplesPath;
-    settings.irFilesPath = irFilesPath;
-
-    settings.newsfeedDisabled = newsfeedDisabled;
-    settings.usingLegacyParameters = usingLegacyParameters;
-    settings.guiSizeSaved = guiSizeSaved;
+    forEachChoice ([&] (auto mine, auto theirs) { settings.*theirs = this->*mine; });
 
     return settings.saveSettings();
 }

@@ -35,6 +35,20 @@ struct KP_SettingsChoices
     static constexpr const char* restartAppMessage = "Please, restart Hollowtide to apply the new saved settings.";
     /** What the window says when the settings could not be written, before the reason. */
     static constexpr const char* saveFailedMessage = "The settings could not be saved: ";
+
+private:
+    /** The one list of what the window edits: visit (member here, member of the settings). */
+    template <typename Visit>
+    static void forEachChoice (Visit&& visit)
+    {
+        visit (&KP_SettingsChoices::settingsPath,          &KP_PluginSettings::settingsPath);
+        visit (&KP_SettingsChoices::presetsPath,           &KP_PluginSettings::presetsPath);
+        visit (&KP_SettingsChoices::samplesPath,           &KP_PluginSettings::samplesPath);
+        visit (&KP_SettingsChoices::irFilesPath,           &KP_PluginSettings::irFilesPath);
+        visit (&KP_SettingsChoices::usingLegacyParameters, &KP_PluginSettings::usingLegacyParameters);
+        visit (&KP_SettingsChoices::newsfeedDisabled,      &KP_PluginSettings::newsfeedDisabled);
+        visit (&KP_SettingsChoices::guiSizeSaved,          &KP_PluginSettings::guiSizeSaved);
+    }
 };
 
 } // namespace orvalis
