@@ -18,6 +18,40 @@ namespace
     constexpr int caretLeft = 0xf0d9, caretRight = 0xf0da, floppyDisk = 0xf0c7, cross = 0xf00d,
                   shuffle = 0xf074, circleArrow = 0xf01e;
 
+    juce::TextEditor* findEditableField (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isVisible()
+                                                                         && ! field->isReadOnly())
+                return field;
+            if (auto* found = findEditableField (*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /** JUCE's own save dialog (used when the desktop offers none) opens with the focus on
+        the dialog itself, so typing would go nowhere. The name field takes the focus
+        instead, its text selected, so that what the user types names the preset. The
+        dialog stops wanting the focus for itself and the field comes first in its focus
+        order: however the window manager's focus arrives later, JUCE hands it to the
+        field, not to the dialog or the folder box above it. */
+    void focusNameFieldOfOpenSaveDialog()
+    {
+        auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+        if (dialog == nullptr)
+            return; // the desktop's own dialog
+
+        if (auto* field = findEditableField (*dialog))
+        {
+            dialog->setWantsKeyboardFocus (false);
+            field->setExplicitFocusOrder (1);
+            field->grabKeyboardFocus();
+            field->selectAll();
+        }
+    }
+
     /** A box of the bar's layout, in the bar's own coordinates. */
     juce::Rectangle<int> inBar (panelLayout::Box box)
     {
@@ -203,6 +237,11 @@ void KP_PresetBar::askToSavePreset()
                                   if (safeThis != nullptr)
                                       safeThis->saveChosenPreset (chooser.getResult());
                               });
+
+    // JUCE's own dialog (used when the desktop offers none) opens with the focus on
+    // itself, so typing would go nowhere: the name field takes it, its text selected, and
+    // what the user types names the preset.
+    focusNameFieldOfOpenSaveDialog();
 }
 
 void KP_PresetBar::saveChosenPreset (const juce::File& file, bool replaceConfirmed)

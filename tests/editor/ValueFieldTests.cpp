@@ -142,3 +142,28 @@ TEST_F (ValueFieldTest, NonsenseLeavesTheValueAndShowsItAgain)
     EXPECT_EQ (shownText ("EBLEND"), "25.0 %");
     EXPECT_FALSE (field->isVisible());
 }
+
+// The save dialog, met as a new user meets it: pointer on "Save", then typing. JUCE's own
+// dialog (there is no desktop dialog here) used to open with the focus on itself, so the
+// typed name went nowhere and Return saved the proposed name instead.
+using SaveDialogTest = ValueFieldTest;
+
+TEST_F (SaveDialogTest, TypingNamesThePresetAtOnce)
+{
+    parameter ("EFBK").setValueNotifyingHost (0.7f);
+
+    auto& save = control<juce::Button> ("saveButton");
+    const auto centre = editor->getLocalPoint (&save, save.getLocalBounds().getCentre());
+    xdotool ({ "windowfocus", "--sync", windowId });
+    xdotool ({ "mousemove", "--window", windowId, juce::String (centre.x), juce::String (centre.y), "click", "1" });
+    runMessageLoop (500);
+    ASSERT_NE (dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()), nullptr);
+
+    typeAndReturn ("Typed Name");
+    runMessageLoop (300);
+
+    const juce::File user (processor->getSettings().presetsPath + "User");
+    EXPECT_TRUE (user.getChildFile ("Typed Name.ovp").existsAsFile()) << "saved under the typed name";
+    EXPECT_FALSE (user.getChildFile ("00 - INIT.ovp").exists()) << "not under the proposed one";
+    EXPECT_EQ (processor->getPresetSession().getName(), "Typed Name");
+}
