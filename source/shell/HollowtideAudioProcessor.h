@@ -243,7 +243,6 @@ private:
     /** True while setStateInformation applies the host's document. */
     bool restoringHostState = false;
     bool lastHostRestoreCarriedHq = false;
-    juce::uint32 lastStateRestoreTime = 0;
     juce::uint32 constructionTime = 0;
 
     /** Declared last so that it goes first when the processor is destroyed: its thread

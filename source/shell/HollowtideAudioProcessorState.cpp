@@ -32,7 +32,6 @@ void HollowtideAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    lastStateRestoreTime = juce::Time::getMillisecondCounter();
     lastHostRestoreCarriedHq = false;
 
     if (data == nullptr || sizeInBytes <= 8)
@@ -111,9 +110,9 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
         lastHostRestoreCarriedHq = element.hasAttribute ("isHQ");
     }
 
-    // Only a host restore (which stamped lastStateRestoreTime just before calling this)
-    // carries the editor size and HQ; a preset file loaded later leaves them alone.
-    if (! savingPresetFile && juce::Time::getMillisecondCounter() - lastStateRestoreTime <= 199)
+    // Only a host restore carries the editor size and HQ; a preset file, however soon after
+    // one, leaves them alone.
+    if (restoringHostState && ! savingPresetFile)
     {
         const auto readSize = [&element] (const char* attribute, int& member)
         {
