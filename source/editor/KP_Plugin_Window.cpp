@@ -44,7 +44,7 @@ using Picture = panel::Picture;
 /** Every control of the panel bound to a parameter, in the order they are made (which is
     their order among the panel's children). */
 const KP_Plugin_Window::ControlRow controlTable[] = {
-    // parameter            kind                     name                 box                                       caption        label x
+    // parameter            kind                     name                 box                                       caption        label x               pictures
     { ParamId::blend,       ControlKind::largeKnob,  "blendSlider",       layout::blendSlider },
     { ParamId::feedback,    ControlKind::largeKnob,  "feedbackSlider",    layout::feedbackSlider },
     { ParamId::time,        ControlKind::largeKnob,  "delaySlider",       layout::delaySlider },

@@ -233,7 +233,6 @@ private:
     int currentPresetPosition = 0;
     EditorSize editorSize;
 
-
     // The host state rule: a host that restores a project before it prepares the plug-in
     // and saves again before preparing gets a document without HQ and the size.
     bool notYetPrepared = true;
