@@ -10,6 +10,65 @@
 namespace orvalis
 {
 
+/** The kinds of control on the panel. */
+enum class ControlKind
+{
+    largeKnob,   // a film-strip knob on the faceplate
+    led,         // the power LED: shows its parameter, takes no input
+    footswitch,  // a picture switch on the faceplate, with its word in a hover bubble
+    smallKnob,   // a knob of the bottom strip, under its caption
+    toggle       // a square toggle of the bottom strip, under its caption
+};
+
+struct KP_Plugin_Window::ControlRow
+{
+    ParamId parameter;
+    ControlKind kind;
+    /** The component's name; for the strip controls the stem of "<name>Label" and
+        "<name>Knob" or "<name>Button". */
+    const char* name;
+    panelLayout::Box box;
+    /** Strip controls: the caption and its left edge. */
+    const char* caption = "";
+    int labelX = 0;
+    /** The knob's or the LED's film strip; a switch's off and on pictures. */
+    panel::Picture picture = panel::Picture::knobStrip;
+    panel::Picture pictureOn = panel::Picture::knobStrip;
+};
+
+namespace
+{
+namespace layout = panelLayout;
+using Picture = panel::Picture;
+
+/** Every control of the panel bound to a parameter, in the order they are made (which is
+    their order among the panel's children). */
+const KP_Plugin_Window::ControlRow controlTable[] = {
+    // parameter            kind                     name                 box                                       caption        label x               pictures
+    { ParamId::blend,       ControlKind::largeKnob,  "blendSlider",       layout::blendSlider },
+    { ParamId::feedback,    ControlKind::largeKnob,  "feedbackSlider",    layout::feedbackSlider },
+    { ParamId::time,        ControlKind::largeKnob,  "delaySlider",       layout::delaySlider },
+    { ParamId::power,       ControlKind::led,        "powerLedAnimation", layout::powerLedAnimation,                "",            0,                    Picture::ledStrip },
+    { ParamId::power,       ControlKind::footswitch, "powerSwitch",       layout::powerSwitch,                      "",            0,                    Picture::footswitchOff, Picture::footswitchOn },
+    { ParamId::boost,       ControlKind::footswitch, "boostSwitch",       layout::boostSwitch,                      "",            0,                    Picture::boostOff,      Picture::boostOn },
+    { ParamId::mode,        ControlKind::footswitch, "modeSwitch",        layout::modeSwitch,                       "",            0,                    Picture::modeOff,       Picture::modeOn },
+    { ParamId::inputGain,   ControlKind::smallKnob,  "inputGain",         layout::stripKnob (layout::inputGainX),   "IN",          layout::inputGainX },
+    { ParamId::outputGain,  ControlKind::smallKnob,  "outputGain",        layout::stripKnob (layout::outputGainX),  "OUT",         layout::outputGainX },
+    { ParamId::mix,         ControlKind::smallKnob,  "mix",               layout::stripKnob (layout::mixX),         "MIX",         layout::mixX },
+    { ParamId::ducking,     ControlKind::smallKnob,  "ducking",           layout::stripKnob (layout::duckingX),     "DUCKING",     layout::duckingX },
+    { ParamId::modulation,  ControlKind::smallKnob,  "modulation",        layout::stripKnob (layout::modulationX),  "MOD",         layout::modulationX },
+    { ParamId::spread,      ControlKind::smallKnob,  "spread",            layout::stripKnob (layout::spreadX),      "SPREAD",      layout::spreadX },
+    { ParamId::extension,   ControlKind::toggle,     "delayExt",          layout::stripToggle (layout::delayExtX),  "DELAY EXT.",  layout::delayExtX },
+    { ParamId::stereo,      ControlKind::toggle,     "stereo",            layout::stripToggle (layout::stereoX),    "STEREO",      layout::stereoX },
+    { ParamId::sync,        ControlKind::toggle,     "sync",              layout::stripToggle (layout::syncX),      "SYNC",        layout::syncX },
+};
+
+bool isStripControl (ControlKind kind) noexcept
+{
+    return kind == ControlKind::smallKnob || kind == ControlKind::toggle;
+}
+} // namespace
+
 const juce::String KP_Plugin_Window::versionText = juce::String ("Hollowtide - v") + HollowtideAudioProcessor::versionString;
 
 KP_Plugin_Window::KP_Plugin_Window (HollowtideAudioProcessor& p)
@@ -37,7 +96,6 @@ KP_Plugin_Window::KP_Plugin_Window (HollowtideAudioProcessor& p)
 
     createControls();
     connectParts();
-    bindControls();
     copyParametersToControls();
     setSize (panel::designWidth, panel::designHeight);
 }
@@ -52,7 +110,7 @@ KP_Plugin_Window::~KP_Plugin_Window()
 void KP_Plugin_Window::connectParts()
 {
     presetBar->randomize = [this] { randomizeParameters(); };
-    presetBar->toggleOversampling = [this] { toggleParameter (*processor.getParameterByID ("HQ")); };
+    presetBar->toggleOversampling = [this] { toggleParameter (processor.parameter (ParamId::hq)); };
 
     // The about overlay lies above every control; the settings window is its own window.
     aboutOverlay.aboutGUI.versionLabel.setText (KP_AboutGUI::longVersionText(), juce::dontSendNotification);
@@ -102,80 +160,88 @@ void KP_Plugin_Window::createControls()
     pluginVersion->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*pluginVersion);
 
-    const auto knobStrip = panel::getPicture (panel::Picture::knobStrip);
-    blendSlider    = std::make_unique<FilmStripKnob> (knobStrip, *processor.getParameterByID ("EBLEND"));
-    feedbackSlider = std::make_unique<FilmStripKnob> (knobStrip, *processor.getParameterByID ("EFBK"));
-    delaySlider    = std::make_unique<FilmStripKnob> (knobStrip, *processor.getParameterByID ("ETIME"));
-    setUpFilmStripKnob (*blendSlider, "blendSlider");
-    setUpFilmStripKnob (*feedbackSlider, "feedbackSlider");
-    setUpFilmStripKnob (*delaySlider, "delaySlider");
+    controls.reserve (std::size (controlTable));
+    for (const auto& row : controlTable)
+        createControl (row);
+}
 
-    powerLedAnimation = std::make_unique<KP_Animation>();
-    powerLedAnimation->setName ("powerLedAnimation");
-    powerLedAnimation->setFilmStrip (panel::getPicture (panel::Picture::ledStrip), 2, false);
-    powerLedAnimation->setSliderStyle (juce::Slider::LinearVertical);
-    powerLedAnimation->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    powerLedAnimation->setRange (0.0, 1.0, 1.0);
-    addAndMakeVisible (*powerLedAnimation);
+void KP_Plugin_Window::createControl (const ControlRow& row)
+{
+    auto& control = controls.emplace_back();
+    control.row = &row;
+    control.parameter = &processor.parameter (row.parameter);
+    auto& parameter = *control.parameter;
+    const juce::String name (row.name);
 
-    powerSwitch = std::make_unique<KP_ImageButton> (processor.getParameterByID ("POWER"));
-    boostSwitch = std::make_unique<KP_ImageButton> (processor.getParameterByID ("EBOOST"));
-    modeSwitch  = std::make_unique<KP_ImageButton> (processor.getParameterByID ("EMODE"));
-    setUpSwitch (*powerSwitch, "powerSwitch", panel::getPicture (panel::Picture::footswitchOff),
-                 panel::getPicture (panel::Picture::footswitchOn));
-    setUpSwitch (*boostSwitch, "boostSwitch", panel::getPicture (panel::Picture::boostOff),
-                 panel::getPicture (panel::Picture::boostOn));
-    setUpSwitch (*modeSwitch, "modeSwitch", panel::getPicture (panel::Picture::modeOff),
-                 panel::getPicture (panel::Picture::modeOn));
-
-    auto makeSmallKnob = [this] (SmallKnob& k, const juce::String& name, const juce::String& caption,
-                                 juce::AudioProcessorParameter& parameter)
+    if (isStripControl (row.kind))
     {
-        k.caption = caption;
-        k.label = std::make_unique<KP_ResizableLabel> (name + "Label", caption);
-        k.label->setJustificationType (juce::Justification::centred);
-        k.label->setColour (juce::Label::textColourId, panelColours::accent);
-        addAndMakeVisible (*k.label);
+        control.label = std::make_unique<KP_ResizableLabel> (name + "Label", row.caption);
+        control.label->setJustificationType (juce::Justification::centred);
+        control.label->setColour (juce::Label::textColourId, panelColours::accent);
+        addAndMakeVisible (*control.label);
+    }
 
-        k.knob = std::make_unique<KP_ColorKnob> (panelColours::dark, panelColours::accent, parameter);
-        k.knob->setName (name + "Knob");
-        k.knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        k.knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        k.knob->setRange (0.0, 1.0, 0.0);
-        k.knob->setDoubleClickReturnValue (true, (double) parameter.getDefaultValue(), juce::ModifierKeys::altModifier);
-        k.knob->setAlpha (1.0f);
-        k.knob->getKnobLookAndFeel().style = 2;
-        k.knob->setValue (parameter.getValue(), juce::dontSendNotification);
-        k.knob->addListener (this);
-        addAndMakeVisible (*k.knob);
-    };
-    makeSmallKnob (inputKnob, "inputGain", "IN", *processor.getParameterByID ("IGAIN"));
-    makeSmallKnob (outputKnob, "outputGain", "OUT", *processor.getParameterByID ("OGAIN"));
-    makeSmallKnob (mixKnob, "mix", "MIX", *processor.getParameterByID ("MIX"));
-    makeSmallKnob (duckingKnob, "ducking", "DUCKING", *processor.getParameterByID ("DUCK"));
-    makeSmallKnob (modulationKnob, "modulation", "MOD", *processor.getParameterByID ("EMOD"));
-    makeSmallKnob (spreadKnob, "spread", "SPREAD", *processor.getParameterByID ("ESPREAD"));
-
-    auto makeToggle = [this] (SmallToggle& t, const juce::String& name, const juce::String& caption,
-                              KP_NewFloatParameter* parameter)
+    switch (row.kind)
     {
-        t.parameter = parameter;
-        t.label = std::make_unique<KP_ResizableLabel> (name + "Label", caption);
-        t.label->setJustificationType (juce::Justification::centred);
-        t.label->setColour (juce::Label::textColourId, panelColours::accent);
-        addAndMakeVisible (*t.label);
+        case ControlKind::largeKnob:
+        {
+            auto knob = std::make_unique<FilmStripKnob> (panel::getPicture (row.picture), parameter);
+            setUpFilmStripKnob (*knob, name);
+            control.component = std::move (knob);
+            break;
+        }
 
-        // off: an unlit dark square in an accent frame; on: lit, filled with the accent
-        t.button = std::make_unique<KP_ColorButton> (panelColours::dark, panelColours::accent);
-        t.button->setColour (juce::ComboBox::outlineColourId, panelColours::toggleOutline);
-        t.button->setName (name + "Button");
-        t.button->setToggleState (parameter->getValue() > 0.5f, juce::dontSendNotification);
-        t.button->addListener (this);
-        addAndMakeVisible (*t.button);
-    };
-    makeToggle (extensionToggle, "delayExt", "DELAY EXT.", processor.getParameterByID ("EEXT"));
-    makeToggle (stereoToggle, "stereo", "STEREO", processor.getParameterByID ("ESTEREO"));
-    makeToggle (syncToggle, "sync", "SYNC", processor.getParameterByID ("ESYNC"));
+        case ControlKind::led:
+        {
+            auto led = std::make_unique<KP_Animation>();
+            led->setName (name);
+            led->setFilmStrip (panel::getPicture (row.picture), 2, false);
+            led->setSliderStyle (juce::Slider::LinearVertical);
+            led->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+            led->setRange (0.0, 1.0, 1.0);
+            addAndMakeVisible (*led);
+            control.component = std::move (led);
+            break;
+        }
+
+        case ControlKind::footswitch:
+        {
+            auto button = std::make_unique<KP_ImageButton> (&parameter);
+            setUpSwitch (*button, name, panel::getPicture (row.picture), panel::getPicture (row.pictureOn));
+            control.component = std::move (button);
+            break;
+        }
+
+        case ControlKind::smallKnob:
+        {
+            auto knob = std::make_unique<KP_ColorKnob> (panelColours::dark, panelColours::accent, parameter);
+            knob->setName (name + "Knob");
+            knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+            knob->setRange (0.0, 1.0, 0.0);
+            knob->setDoubleClickReturnValue (true, (double) parameter.getDefaultValue(), juce::ModifierKeys::altModifier);
+            knob->setAlpha (1.0f);
+            knob->getKnobLookAndFeel().style = 2;
+            knob->setValue (parameter.getValue(), juce::dontSendNotification);
+            knob->addListener (this);
+            addAndMakeVisible (*knob);
+            control.component = std::move (knob);
+            break;
+        }
+
+        case ControlKind::toggle:
+        {
+            // off: an unlit dark square in an accent frame; on: lit, filled with the accent
+            auto button = std::make_unique<KP_ColorButton> (panelColours::dark, panelColours::accent);
+            button->setColour (juce::ComboBox::outlineColourId, panelColours::toggleOutline);
+            button->setName (name + "Button");
+            button->setToggleState (parameter.getValue() > 0.5f, juce::dontSendNotification);
+            button->addListener (this);
+            addAndMakeVisible (*button);
+            control.component = std::move (button);
+            break;
+        }
+    }
 }
 
 void KP_Plugin_Window::setUpFilmStripKnob (FilmStripKnob& knob, const juce::String& name)
@@ -236,44 +302,21 @@ void KP_Plugin_Window::resized()
     pluginVersion->setFont (panel::regularFont (20.0f));
     pluginVersion->setBounds (panelLayout::pluginVersion.toRectangle());
 
-    // the faceplate, its large knobs, LED and switches
+    // the faceplate; its large knobs, LED and switches; the bottom strip's one-line
+    // captions with their knobs and toggles
     pluginBackground->setBounds (panelLayout::faceplate.toRectangle());
-    blendSlider->setBounds (panelLayout::blendSlider.toRectangle());
-    feedbackSlider->setBounds (panelLayout::feedbackSlider.toRectangle());
-    delaySlider->setBounds (panelLayout::delaySlider.toRectangle());
-    powerLedAnimation->setBounds (panelLayout::powerLedAnimation.toRectangle());
-    powerSwitch->setBounds (panelLayout::powerSwitch.toRectangle());
-    boostSwitch->setBounds (panelLayout::boostSwitch.toRectangle());
-    modeSwitch->setBounds (panelLayout::modeSwitch.toRectangle());
 
-    // the bottom strip: one-line captions with their knobs and toggles
     const auto stripFont = panel::regularFont (24.0f).withExtraKerningFactor (0.1f);
-    auto placeCaption = [&] (KP_ResizableLabel& label, int labelX)
+    for (auto& control : controls)
     {
-        label.setFont (stripFont);
-        label.maximumLines = 1;
-        label.setBounds (panelLayout::stripLabel (labelX).toRectangle());
-    };
-    auto placeKnob = [&] (SmallKnob& k, int labelX)
-    {
-        placeCaption (*k.label, labelX);
-        k.knob->setBounds (panelLayout::stripKnob (labelX).toRectangle());
-    };
-    auto placeToggle = [&] (SmallToggle& t, int labelX)
-    {
-        placeCaption (*t.label, labelX);
-        t.button->setBounds (panelLayout::stripToggle (labelX).toRectangle());
-    };
-
-    placeKnob (outputKnob, panelLayout::outputGainX);
-    placeKnob (inputKnob, panelLayout::inputGainX);
-    placeKnob (mixKnob, panelLayout::mixX);
-    placeKnob (spreadKnob, panelLayout::spreadX);
-    placeKnob (modulationKnob, panelLayout::modulationX);
-    placeKnob (duckingKnob, panelLayout::duckingX);
-    placeToggle (extensionToggle, panelLayout::delayExtX);
-    placeToggle (stereoToggle, panelLayout::stereoX);
-    placeToggle (syncToggle, panelLayout::syncX);
+        if (control.label != nullptr)
+        {
+            control.label->setFont (stripFont);
+            control.label->maximumLines = 1;
+            control.label->setBounds (panelLayout::stripLabel (control.row->labelX).toRectangle());
+        }
+        control.component->setBounds (control.row->box.toRectangle());
+    }
 }
 
 //==============================================================================
@@ -320,12 +363,14 @@ void KP_Plugin_Window::toggleParameter (juce::AudioProcessorParameter& parameter
 
 void KP_Plugin_Window::buttonClicked (juce::Button* button)
 {
-    if (button == powerSwitch.get())                 toggleParameter (*processor.getParameterByID ("POWER"));
-    else if (button == boostSwitch.get())            toggleParameter (*processor.getParameterByID ("EBOOST"));
-    else if (button == modeSwitch.get())             toggleParameter (*processor.getParameterByID ("EMODE"));
-    else if (button == extensionToggle.button.get()) toggleParameter (*extensionToggle.parameter);
-    else if (button == stereoToggle.button.get())    toggleParameter (*stereoToggle.parameter);
-    else if (button == syncToggle.button.get())      toggleParameter (*syncToggle.parameter);
+    for (auto& control : controls)
+    {
+        if (control.component.get() == button)
+        {
+            toggleParameter (*control.parameter);
+            return;
+        }
+    }
 }
 
 void KP_Plugin_Window::randomizeParameters()
@@ -376,86 +421,77 @@ bool KP_Plugin_Window::refreshFromProcessor()
     return copyParametersToControls() || changed;
 }
 
-void KP_Plugin_Window::bindControls()
+bool KP_Plugin_Window::showValue (Control& control, float value)
 {
-    // Each parameter is looked up once, here. A tick then compares each control with its
-    // parameter's value and touches it only when they differ: a control the user moved,
-    // or a parameter the host or a preset moved, even there and back between two ticks.
-    auto bind = [this] (juce::AudioProcessorParameter* parameter, std::function<bool (float)> show)
-    {
-        jassert (parameter != nullptr);
-        bindings.push_back ({ parameter, std::move (show) });
-    };
+    const bool on = value > 0.5f;
 
-    auto showOnSlider = [] (juce::Slider& slider, float value)
+    switch (control.row->kind)
     {
-        // what the slider keeps of the value: its range is 0 to 1
-        if (slider.getValue() == juce::jlimit (0.0, 1.0, (double) value))
-            return false;
-        slider.setValue (value, juce::dontSendNotification);
-        return true;
-    };
-
-    bind (processor.getParameterByID ("HQ"), [this] (float v) { return presetBar->showOversampling (v >= 0.5f); });
-
-    auto bindSwitch = [&] (const char* id, KP_ImageButton& button, std::function<bool (float)> alsoShow)
-    {
-        auto* parameter = processor.getParameterByID (id);
-        bind (parameter, [&button, parameter, alsoShow] (float v)
+        case ControlKind::largeKnob:
+        case ControlKind::led:
+        case ControlKind::smallKnob:
         {
-            const bool alsoChanged = alsoShow != nullptr && alsoShow (v);
-            const bool on = v > 0.5f;
-            if (button.getToggleState() == on && button.hoverHelp.text.isNotEmpty())
-                return alsoChanged;
-
-            button.setToggleState (on, juce::dontSendNotification);
-            button.hoverHelp.text = parameter->getText (on ? 1.0f : 0.0f, 1);
-            return true;
-        });
-    };
-    // The footswitch follows its parameter like the slide switches do, so host
-    // automation of Power moves it and its bubble reads the right word; the LED with it.
-    bindSwitch ("POWER", *powerSwitch, [this, showOnSlider] (float v) { return showOnSlider (*powerLedAnimation, v); });
-    bindSwitch ("EBOOST", *boostSwitch, nullptr);
-    bindSwitch ("EMODE", *modeSwitch, nullptr);
-
-    for (auto* knob : { blendSlider.get(), feedbackSlider.get(), delaySlider.get() })
-        bind (&knob->getParameter(), [knob, showOnSlider] (float v) { return showOnSlider (*knob, v); });
-
-    for (auto* k : { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob })
-        bind (&k->knob->getParameter(), [k, showOnSlider] (float v) { return showOnSlider (*k->knob, v); });
-
-    for (auto* t : { &extensionToggle, &stereoToggle, &syncToggle })
-        bind (t->parameter, [t] (float v)
-        {
-            const bool on = v > 0.5f;
-            if (t->button->getToggleState() == on)
+            // what the slider keeps of the value: its range is 0 to 1
+            auto& slider = control.as<juce::Slider>();
+            if (slider.getValue() == juce::jlimit (0.0, 1.0, (double) value))
                 return false;
-            t->button->setToggleState (on, juce::dontSendNotification);
+            slider.setValue (value, juce::dontSendNotification);
             return true;
-        });
+        }
+
+        case ControlKind::footswitch:
+        {
+            // A footswitch follows its parameter like the toggles do, so host automation
+            // of Power moves it and its bubble reads the right word (the LED with it).
+            auto& button = control.as<KP_ImageButton>();
+            if (button.getToggleState() == on && button.hoverHelp.text.isNotEmpty())
+                return false;
+            button.setToggleState (on, juce::dontSendNotification);
+            button.hoverHelp.text = control.parameter->getText (on ? 1.0f : 0.0f, 1);
+            return true;
+        }
+
+        case ControlKind::toggle:
+        {
+            auto& button = control.as<juce::Button>();
+            if (button.getToggleState() == on)
+                return false;
+            button.setToggleState (on, juce::dontSendNotification);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 bool KP_Plugin_Window::copyParametersToControls()
 {
-    bool changed = false;
+    // Each parameter was looked up once, when its control was made. A tick compares each
+    // control with its parameter's value and touches it only when they differ: a control
+    // the user moved, or a parameter the host or a preset moved, even there and back
+    // between two ticks.
+    bool changed = presetBar->showOversampling (processor.parameter (ParamId::hq).getValue() >= 0.5f);
 
-    for (auto& binding : bindings)
-        changed = binding.show (binding.parameter->getValue()) || changed;
+    for (auto& control : controls)
+        changed = showValue (control, control.parameter->getValue()) || changed;
 
     // A strip caption reads the value while its knob is used (see KP_ColorKnob), its name
     // otherwise. Only this code writes the captions: what it wrote last is what they show.
-    for (auto* k : { &inputKnob, &outputKnob, &mixKnob, &duckingKnob, &modulationKnob, &spreadKnob })
+    for (auto& control : controls)
     {
-        auto& parameter = k->knob->getParameter();
-        const auto showValue = k->knob->showValue;
-        const auto value = showValue ? parameter.getValue() : 0.0f;
-        if (showValue == k->labelShowsValue && value == k->labelValue)
+        if (control.row->kind != ControlKind::smallKnob)
             continue;
 
-        k->labelShowsValue = showValue;
-        k->labelValue = value;
-        k->label->setText (showValue ? parameter.getText (value, 2) : k->caption, juce::dontSendNotification);
+        auto& parameter = *control.parameter;
+        const auto showsValue = control.as<KP_ColorKnob>().showValue;
+        const auto value = showsValue ? parameter.getValue() : 0.0f;
+        if (showsValue == control.labelShowsValue && value == control.labelValue)
+            continue;
+
+        control.labelShowsValue = showsValue;
+        control.labelValue = value;
+        control.label->setText (showsValue ? parameter.getText (value, 2) : juce::String (control.row->caption),
+                                juce::dontSendNotification);
         changed = true;
     }
 

@@ -80,35 +80,35 @@ public:
     /** The news bell; nullptr when the product has no news feed. */
     KP_NewsFeedComponent* getNewsBell() noexcept { return newsBell.get(); }
 
+    /** A row of the panel's control table (in the .cpp): the parameter, the kind of
+        control, its name, place, caption and pictures. */
+    struct ControlRow;
+
 private:
-    struct SmallKnob
+
+    /** A control made from its row, with its parameter looked up once, its strip caption
+        (knobs and toggles of the bottom strip) and what the caption shows: the value (and
+        which) or the name. */
+    struct Control
     {
+        const ControlRow* row = nullptr;
+        KP_NewFloatParameter* parameter = nullptr;
+        std::unique_ptr<juce::Component> component;
         std::unique_ptr<KP_ResizableLabel> label;
-        std::unique_ptr<KP_ColorKnob> knob;
-        juce::String caption;
-        /** What the label shows: the value (and which) or the caption. */
         bool labelShowsValue = false;
         float labelValue = 0.0f;
-    };
 
-    struct SmallToggle
-    {
-        std::unique_ptr<KP_ResizableLabel> label;
-        std::unique_ptr<KP_ColorButton> button;
-        KP_NewFloatParameter* parameter = nullptr;
-    };
-
-    /** A parameter and the controls that show it: show() makes them show a value,
-        touching those that do not show it yet, and returns whether it touched any. */
-    struct Binding
-    {
-        juce::AudioProcessorParameter* parameter = nullptr;
-        std::function<bool (float)> show;
+        /** The component as the class its kind makes. */
+        template <typename ComponentClass>
+        ComponentClass& as() const noexcept { return static_cast<ComponentClass&> (*component); }
     };
 
     void createControls();
+    void createControl (const ControlRow&);
     void connectParts();
-    void bindControls();
+    /** Makes a control show its parameter's value, touching it only when it does not show
+        it yet; returns whether it touched it. */
+    static bool showValue (Control&, float value);
     /** Every control that does not show its parameter's value, and the strip captions
         that switch between name and value. Returns whether it changed any. */
     bool copyParametersToControls();
@@ -123,17 +123,13 @@ private:
     bool refreshPresetMenu = false;
     int seenHostRestores = 0;
     juce::Array<KP_FloatParameterBase*> parameterList;
-    std::vector<Binding> bindings;
 
     std::unique_ptr<KP_ScaledImage> pluginBackground;
     KP_LogoMenu logoMenu;
     std::unique_ptr<KP_PresetBar> presetBar;
     std::unique_ptr<juce::Label> pluginVersion;
-    std::unique_ptr<FilmStripKnob> blendSlider, feedbackSlider, delaySlider;
-    std::unique_ptr<KP_Animation> powerLedAnimation;
-    std::unique_ptr<KP_ImageButton> powerSwitch, boostSwitch, modeSwitch;
-    SmallKnob inputKnob, outputKnob, mixKnob, duckingKnob, modulationKnob, spreadKnob;
-    SmallToggle extensionToggle, stereoToggle, syncToggle;
+    /** The knobs, switches and LED, in the table's order. */
+    std::vector<Control> controls;
     std::unique_ptr<KP_NewsFeedComponent> newsBell;
     std::unique_ptr<KP_SettingsWindow> settingsWindow;
     KP_NewAboutComponent aboutOverlay;

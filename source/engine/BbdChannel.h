@@ -118,7 +118,7 @@ protected:
     output stage, plus the LFO that sweeps (Chorus) or wobbles (Echo) the delay.
 
     Settings are public members written between blocks by applyChannelSettings
-    (EngineParameters.h) and, for a tempo change under tempo sync, by setSyncedDelay. */
+    (EngineParameters.h), for a parameter change and a tempo change under tempo sync alike. */
 class BbdChannel : public BasicBbdChannel<float>
 {
 public:

@@ -57,47 +57,88 @@ float modulationCurve (float modulationNormalised) noexcept
     return std::pow (modulationCurveBase, m) * modulationCurveScale - modulationCurveScale;
 }
 
-void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
-                           const TempoSync& sync) noexcept
+unsigned channelSettingsFor (float EngineParameters::* field) noexcept
 {
-    channel.extension = clampNormalised (p.extension) > 0.5f;
-    channel.chorusMode = clampNormalised (p.mode) > 0.5f;
-    channel.inputStage.setGain (boostGainFor (p.boost));
-    channel.invertWet = isRightChannel && clampNormalised (p.stereo) > 0.5f;
-    channel.setGains (gainFromDb (p.inputGainDb), gainFromDb (p.outputGainDb));
+    namespace set = channelSettings;
+
+    if (field == &EngineParameters::boost)        return set::boost;
+    if (field == &EngineParameters::mode)         return set::mode | set::delayTime | set::modulation;
+    if (field == &EngineParameters::blend)        return set::blend;
+    if (field == &EngineParameters::feedback)     return set::feedback;
+    if (field == &EngineParameters::time)         return set::delayTime;
+    if (field == &EngineParameters::modulation)   return set::modulation;
+    if (field == &EngineParameters::sync)         return set::delayTime;
+    if (field == &EngineParameters::stereo)       return set::stereo;
+    if (field == &EngineParameters::spread)       return set::spread;
+    if (field == &EngineParameters::ducking)      return set::ducking;
+    if (field == &EngineParameters::extension)    return set::extension | set::delayTime | set::spread;
+    if (field == &EngineParameters::inputGainDb)  return set::gains;
+    if (field == &EngineParameters::outputGainDb) return set::gains;
+    return 0;
+}
+
+void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
+                           const TempoSync& sync, unsigned settings) noexcept
+{
+    namespace set = channelSettings;
+
+    if ((settings & set::extension) != 0)
+        channel.extension = clampNormalised (p.extension) > 0.5f;
+    if ((settings & set::mode) != 0)
+        channel.chorusMode = clampNormalised (p.mode) > 0.5f;
+    if ((settings & set::boost) != 0)
+        channel.inputStage.setGain (boostGainFor (p.boost));
+    if ((settings & set::stereo) != 0)
+        channel.invertWet = isRightChannel && clampNormalised (p.stereo) > 0.5f;
+    if ((settings & set::gains) != 0)
+        channel.setGains (gainFromDb (p.inputGainDb), gainFromDb (p.outputGainDb));
 
     // Delay time: the same curve position lands in each line's own range.
     // (setDelayTimes also gives the ducker its release: the echoes come back up over one
     // delay time.)
-    if (sync.on)
+    if ((settings & set::delayTime) != 0)
     {
-        channel.setSyncedDelay (sync.hostTempo, sync.divisionIndex);
-    }
-    else
-    {
-        const float J = delayCurve (p.time, channel.extension);
-        channel.setDelayTimes (channel.lines[0].getDelayRange().convertFrom0to1 (J),
-                               channel.lines[1].getDelayRange().convertFrom0to1 (J));
+        if (sync.on)
+        {
+            channel.setSyncedDelay (sync.hostTempo, sync.divisionIndex);
+        }
+        else
+        {
+            const float J = delayCurve (p.time, channel.extension);
+            channel.setDelayTimes (channel.lines[0].getDelayRange().convertFrom0to1 (J),
+                                   channel.lines[1].getDelayRange().convertFrom0to1 (J));
+        }
     }
 
-    const float ducking = clampNormalised (p.ducking);
-    channel.duckingOn = ducking > knobOffBelow;
-    channel.ducker.setThreshold (ducking * duckingRangeDb);
+    if ((settings & set::ducking) != 0)
+    {
+        const float ducking = clampNormalised (p.ducking);
+        channel.duckingOn = ducking > knobOffBelow;
+        channel.ducker.setThreshold (ducking * duckingRangeDb);
+    }
 
     // Up to 10 ms of extra delay on the right channel.
-    const float s = isRightChannel ? clampNormalised (p.spread) : 0.0f;
-    BbdLine& line = channel.selectedLine();
-    line.setSpread ((float) ((double) (s * maxSpreadMs) * line.getSampleRate() * 0.001));
+    if ((settings & set::spread) != 0)
+    {
+        const float s = isRightChannel ? clampNormalised (p.spread) : 0.0f;
+        BbdLine& line = channel.selectedLine();
+        line.setSpread ((float) ((double) (s * maxSpreadMs) * line.getSampleRate() * 0.001));
+    }
 
-    channel.feedbackSmoother.target = feedbackAmount (p.feedback);
+    if ((settings & set::feedback) != 0)
+        channel.feedbackSmoother.target = feedbackAmount (p.feedback);
 
-    const float m = clampNormalised (p.modulation);
-    const float q = modulationCurve (m);
-    const float rate = (channel.chorusMode ? channel.chorusRateRange : channel.echoRateRange).convertFrom0to1 (q);
-    channel.lfo.setRate (rate);
-    channel.modulationOn = m > knobOffBelow ? 1.0f : 0.0f;
+    if ((settings & set::modulation) != 0)
+    {
+        const float m = clampNormalised (p.modulation);
+        const float q = modulationCurve (m);
+        const float rate = (channel.chorusMode ? channel.chorusRateRange : channel.echoRateRange).convertFrom0to1 (q);
+        channel.lfo.setRate (rate);
+        channel.modulationOn = m > knobOffBelow ? 1.0f : 0.0f;
+    }
 
-    channel.blendSmoother.target = clampNormalised (p.blend);
+    if ((settings & set::blend) != 0)
+        channel.blendSmoother.target = clampNormalised (p.blend);
 }
 
 } // namespace hollowtide::engine

@@ -49,12 +49,38 @@ float feedbackAmount (float feedbackNormalised) noexcept;
 /** Modulation curve q of the Modulation knob, mapped into a rate range. */
 float modulationCurve (float modulationNormalised) noexcept;
 
+/** The groups of channel settings applyChannelSettings writes, one bit each. */
+namespace channelSettings
+{
+    constexpr unsigned extension  = 1u << 0;   // which line
+    constexpr unsigned mode       = 1u << 1;   // echo or chorus
+    constexpr unsigned boost      = 1u << 2;   // the input stage's gain
+    constexpr unsigned stereo     = 1u << 3;   // the right channel's inverted wet signal
+    constexpr unsigned gains      = 1u << 4;   // input and output gain
+    constexpr unsigned delayTime  = 1u << 5;   // both lines' times, the nominal time, the ducker's release
+    constexpr unsigned ducking    = 1u << 6;   // on and threshold
+    constexpr unsigned spread     = 1u << 7;   // the selected line's extra delay (right channel)
+    constexpr unsigned feedback   = 1u << 8;
+    constexpr unsigned modulation = 1u << 9;   // LFO rate and on
+    constexpr unsigned blend      = 1u << 10;
+    constexpr unsigned all        = (1u << 11) - 1u;
+}
+
+/** The groups to write again when one field of EngineParameters changes: those that read
+    it, and those whose state it leaves behind. Delay Extension selects the line that the
+    delay time's nominal value and the spread are taken from; the mode decides the LFO's
+    rate range, and the chorus sweeps the selected line's own time, which the echo's knob
+    time then sets again. HQ, Power and Mix are not channel settings (0). */
+unsigned channelSettingsFor (float EngineParameters::* field) noexcept;
+
 /** Writes the settings of one channel from the parameters: mode and
     extension flags, boost, delay time (free, or the division's length at the host
     tempo when sync is on), ducker release and threshold, spread (right channel
     only), feedback, modulation rate, blend, stereo inversion (right channel
-    only) and the two gains. */
+    only) and the two gains. Only the groups in `settings` are written (channelSettings);
+    each is written from the parameters alone, so writing a group whose fields did not
+    change leaves the channel as it was. */
 void applyChannelSettings (BbdChannel& channel, const EngineParameters& p, bool isRightChannel,
-                           const TempoSync& sync) noexcept;
+                           const TempoSync& sync, unsigned settings = channelSettings::all) noexcept;
 
 } // namespace hollowtide::engine

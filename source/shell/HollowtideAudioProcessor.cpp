@@ -58,11 +58,6 @@ void HollowtideAudioProcessor::createParameters()
 {
     for (const auto& info : orvalis::parameterCatalogue)
         addParameter (new orvalis::KP_NewFloatParameter (info, *this));
-
-    hqParameter = getParameterByID ("HQ");
-    syncParameter = getParameterByID ("ESYNC");
-    extensionParameter = getParameterByID ("EEXT");
-    jassert (hqParameter != nullptr && syncParameter != nullptr && extensionParameter != nullptr);
 }
 
 void HollowtideAudioProcessor::findAndLoadInitPreset()
@@ -138,5 +133,6 @@ bool HollowtideAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 HollowtideAudioProcessor::DelaySwitches HollowtideAudioProcessor::getDelaySwitches() const
 {
     // The audio path's own thresholds: on above the middle.
-    return { syncParameter->getValue() > 0.5f, extensionParameter->getValue() > 0.5f };
+    return { parameter (orvalis::ParamId::sync).getValue() > 0.5f,
+             parameter (orvalis::ParamId::extension).getValue() > 0.5f };
 }

@@ -99,6 +99,13 @@ public:
         parameter's texts follow. Any thread. */
     DelaySwitches getDelaySwitches() const override;
 
+    /** A parameter by its catalogue name: its host index, no search. */
+    orvalis::KP_NewFloatParameter& parameter (orvalis::ParamId id) const noexcept
+    {
+        return *static_cast<orvalis::KP_NewFloatParameter*> (getParameters().getUnchecked (orvalis::indexOf (id)));
+    }
+    /** A parameter by its ID string ("EFBK"), as hosts, documents and the command line
+        name it; nullptr for none. */
     orvalis::KP_NewFloatParameter* getParameterByID (const juce::String& id) const;
 
     /** The editor's size, kept in the host state. */
@@ -117,8 +124,8 @@ public:
     /** Whether a host restored a project before it prepared this instance: until the first
         preparation, the host state it saves then leaves out HQ and the editor size. */
     bool isLoadedBeforePrepare() const noexcept { return loadedBeforePrepare; }
-    /** True after any parameter changed, until the audio thread has read the parameters. */
-    bool isParameterChangePending() const noexcept { return parametersChanged.load(); }
+    /** True after any parameter changed, until the audio thread has read it. */
+    bool isParameterChangePending() const noexcept { return (pendingChanges.load() & allParameterChanges) != 0; }
 
     //==========================================================================
     // The audio path. Audio thread only, unless noted.
@@ -129,9 +136,10 @@ public:
     /** Sets up the channels, the dry rings and the smoothers for one engine rate. After
         reserveEngine it allocates nothing and builds no table: fit for the audio thread. */
     void prepareEngine (double engineRate);
-    /** Switches HQ, and after a parameter change copies every parameter into the engine.
-        With switchHqAtOnce (while preparing) an HQ change takes effect at once; otherwise
-        it starts the HQ switch's fades (see HqSwitch). */
+    /** Switches HQ, and applies what changed since the last call: each changed parameter
+        and, under tempo sync, a new host tempo go into the engine settings that depend on
+        them (applyPendingChanges). With switchHqAtOnce (while preparing) an HQ change takes
+        effect at once; otherwise it starts the HQ switch's fades (see HqSwitch). */
     void updateEngineParameters (bool switchHqAtOnce = false);
 
     /** The HQ switch while running, in three steps of hqSwitchSeconds each at the host
@@ -154,7 +162,18 @@ public:
     bool isTempoSyncOn() const noexcept { return tempoSyncOn; }
 
 private:
-    void parameterValueChanged() noexcept override { parametersChanged.store (true); }
+    // What changed since the audio thread last applied: bit i for parameter i (host index
+    // order), and one bit for the host tempo. Parameters set their bit from any thread;
+    // the audio thread takes the whole set at once and applies it.
+    static constexpr juce::uint32 allParameterChanges = (1u << orvalis::parameterCatalogue.size()) - 1u;
+    static constexpr juce::uint32 hostTempoChange = 1u << orvalis::parameterCatalogue.size();
+    static constexpr juce::uint32 changeOf (orvalis::ParamId id) noexcept { return 1u << orvalis::indexOf (id); }
+    std::atomic<juce::uint32> pendingChanges { allParameterChanges };
+    static_assert (std::atomic<juce::uint32>::is_always_lock_free);
+
+    void parameterValueChanged (orvalis::ParamId changed) noexcept override { pendingChanges.fetch_or (changeOf (changed)); }
+    /** Takes the pending changes and writes the engine settings that depend on them. */
+    void applyPendingChanges() noexcept;
     void createParameters();
     void findAndLoadInitPreset();
 
@@ -187,6 +206,9 @@ private:
     int preparedBlockSize = 0;
 
     BbdChannel channels[2];
+    /** Set when the channels were prepared (which resets their LFO rate, the ducker's
+        release and the lines' times): the next parameter change applies every parameter. */
+    bool channelsPreparedSinceApply = false;
     EngineParameters engineParameters;
     bool tempoSyncOn = false;
     int syncIndex = 0;
@@ -201,11 +223,6 @@ private:
     std::atomic<int> hostRestoreCount { 0 };
     EditorSize editorSize;
 
-    orvalis::KP_NewFloatParameter* hqParameter = nullptr;
-    orvalis::KP_NewFloatParameter* syncParameter = nullptr;
-    orvalis::KP_NewFloatParameter* extensionParameter = nullptr;
-    std::atomic<bool> parametersChanged { true };
-
     // The host state rule: a host that restores a project before it prepares the plug-in
     // and saves again before preparing gets a document without HQ and the size.
     bool notYetPrepared = true;
@@ -215,7 +232,6 @@ private:
     /** True while setStateInformation applies the host's document. */
     bool restoringHostState = false;
     bool lastHostRestoreCarriedHq = false;
-    juce::uint32 lastStateRestoreTime = 0;
     juce::uint32 constructionTime = 0;
 
     /** Declared last so that it goes first when the processor is destroyed: its thread

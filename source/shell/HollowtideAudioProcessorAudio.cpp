@@ -84,6 +84,7 @@ void HollowtideAudioProcessor::reserveEngine()
         channels[c].prepare (2.0 * lastSampleRate);
         channels[c].prepare (lastSampleRate);
     }
+    channelsPreparedSinceApply = true;
 }
 
 void HollowtideAudioProcessor::prepareEngine (double engineRate)
@@ -105,6 +106,7 @@ void HollowtideAudioProcessor::prepareChannels (double engineRate)
     // Each channel starts at rest (BbdChannel::prepare), so the start makes no step.
     for (auto& channel : channels)
         channel.prepare (engineRate);
+    channelsPreparedSinceApply = true;
 }
 
 void HollowtideAudioProcessor::switchHqRate()
@@ -127,7 +129,7 @@ void HollowtideAudioProcessor::updateEngineParameters (bool switchHqAtOnce)
     // the delay memories start over without being swept (unwritten entries read as silence).
     // While running, the switch itself happens inside the block, after the output has
     // faded to the dry signal (processBlock, switchHqRate).
-    const bool hqWanted = hqParameter->getValue() >= 0.5f;
+    const bool hqWanted = parameter (orvalis::ParamId::hq).getValue() >= 0.5f;
     if (switchHqAtOnce)
     {
         if (hqWanted != hqActive)
@@ -154,29 +156,54 @@ void HollowtideAudioProcessor::updateEngineParameters (bool switchHqAtOnce)
         hqSwitch = HqSwitch::fadingIn;  // wanted back before the switch: fade back in
     }
 
-    if (! parametersChanged.exchange (false))
+    applyPendingChanges();
+}
+
+void HollowtideAudioProcessor::applyPendingChanges() noexcept
+{
+    auto changes = pendingChanges.exchange (0);
+
+    // Preparing the channels put some of their settings back to their starting values; the
+    // next parameter change brings every parameter back in, not only itself.
+    if ((changes & allParameterChanges) != 0 && channelsPreparedSinceApply)
+    {
+        changes |= allParameterChanges;
+        channelsPreparedSinceApply = false;
+    }
+
+    if (changes == 0)
         return;
 
-    // Catalogue order is host index order: parameter i feeds the field of row i.
+    // Catalogue order is host index order: parameter i feeds the field of row i. Each
+    // changed parameter adds the channel settings that depend on it.
     auto& p = engineParameters;
-    const auto& parameters = getParameters();
+    unsigned channelSettingsToWrite = 0;
     for (size_t i = 0; i < orvalis::parameterCatalogue.size(); ++i)
     {
+        if ((changes & (1u << i)) == 0)
+            continue;
+
         const auto& info = orvalis::parameterCatalogue[i];
-        const auto* parameter = static_cast<const orvalis::KP_NewFloatParameter*> (parameters.getUnchecked ((int) i));
-        p.*(info.engineField) = info.feedsRangeUnits ? parameter->getScaledValue() : parameter->getValue();
+        const auto& changed = parameter (info.key);
+        p.*(info.engineField) = info.feedsRangeUnits ? changed.getScaledValue() : changed.getValue();
+        channelSettingsToWrite |= channelSettingsFor (info.engineField);
     }
 
     tempoSyncOn = p.syncOn();
     syncIndex = SyncDivisions::indexFor (p.time);
+
+    // A new host tempo moves a synced delay, as a new Delay value does.
+    if ((changes & hostTempoChange) != 0 && tempoSyncOn)
+        channelSettingsToWrite |= channelSettings::delayTime;
+
     const TempoSync sync { tempoSyncOn, hostTempo, syncIndex };
+    applyChannelSettings (channels[0], p, false, sync, channelSettingsToWrite);
+    applyChannelSettings (channels[1], p, true, sync, channelSettingsToWrite);
 
-    channels[0].invertWet = false;
-    applyChannelSettings (channels[0], p, false, sync);
-    applyChannelSettings (channels[1], p, true, sync);
-
-    powerSmoother.target = p.powerOn() ? 1.0f : 0.0f;
-    mixSmoother.target = clampNormalised (p.mix);
+    if ((changes & changeOf (orvalis::ParamId::power)) != 0)
+        powerSmoother.target = p.powerOn() ? 1.0f : 0.0f;
+    if ((changes & changeOf (orvalis::ParamId::mix)) != 0)
+        mixSmoother.target = clampNormalised (p.mix);
 }
 
 //==============================================================================
@@ -210,21 +237,14 @@ void HollowtideAudioProcessor::readPlayHead()
         lastValidBpm = bpm;
     hostTempo = (int) lastValidBpm;
 
-    if (tempoSyncOn)
-    {
-        if (numerator != lastNumerator || denominator != lastDenominator)
-            for (auto& channel : channels)
-                channel.resetLfoPhase();
+    if (tempoSyncOn && (numerator != lastNumerator || denominator != lastDenominator))
+        for (auto& channel : channels)
+            channel.resetLfoPhase();
 
-        if ((double) hostTempo != lastTempo)
-        {
-            for (auto& channel : channels)
-                channel.setSyncedDelay (hostTempo, syncIndex);
-            lastTempo = hostTempo;
-        }
-    }
-    else if ((double) hostTempo != lastTempo)
+    // A new tempo is applied with the parameters (updateEngineParameters), after this.
+    if ((double) hostTempo != lastTempo)
     {
+        pendingChanges.fetch_or (hostTempoChange);
         lastTempo = hostTempo;
     }
 

@@ -32,7 +32,6 @@ void HollowtideAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    lastStateRestoreTime = juce::Time::getMillisecondCounter();
     lastHostRestoreCarriedHq = false;
 
     if (data == nullptr || sizeInBytes <= 8)
@@ -68,13 +67,10 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
     element.setAttribute ("minorVersion", getVersionNumber (1));
     element.setAttribute ("revisionVersion", getVersionNumber (2));
 
-    for (auto* parameter : getParameters())
-    {
-        const auto name = parameter->getName (256);
-        if (name == "HQ")
-            continue;
-        element.setAttribute (name.removeCharacters (" "), (double) parameter->getValue());
-    }
+    for (const auto& info : orvalis::parameterCatalogue)
+        if (info.savedInPresets)
+            element.setAttribute (juce::String (info.name).removeCharacters (" "),
+                                  (double) parameter (info.key).getValue());
 
     // Host state restored before the first preparation leaves the host part out until the
     // processor is prepared; from then on HQ and the size are the live, restored values.
@@ -82,7 +78,7 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
     {
         element.setAttribute ("newCurrentWidth", editorSize.width);
         element.setAttribute ("newCurrentHeight", editorSize.height);
-        element.setAttribute ("isHQ", (double) hqParameter->getValue());
+        element.setAttribute ("isHQ", (double) parameter (orvalis::ParamId::hq).getValue());
     }
 
     // The "*" is part of what a project or the app restores. Written only when set, so an
@@ -114,9 +110,9 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
         lastHostRestoreCarriedHq = element.hasAttribute ("isHQ");
     }
 
-    // Only a host restore (which stamped lastStateRestoreTime just before calling this)
-    // carries the editor size and HQ; a preset file loaded later leaves them alone.
-    if (! savingPresetFile && juce::Time::getMillisecondCounter() - lastStateRestoreTime <= 199)
+    // Only a host restore carries the editor size and HQ; a preset file, however soon after
+    // one, leaves them alone.
+    if (restoringHostState && ! savingPresetFile)
     {
         const auto readSize = [&element] (const char* attribute, int& member)
         {
@@ -129,21 +125,19 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
         readSize ("newCurrentHeight", editorSize.height);
         // Notifying, so that a wrapper that mirrors parameters to its host (LV2) sees the
         // restored value; the VST3 wrapper ignores notifications during a restore.
-        hqParameter->setValueNotifyingHost ((float) element.getDoubleAttribute ("isHQ", 0.0));
+        parameter (orvalis::ParamId::hq).setValueNotifyingHost ((float) element.getDoubleAttribute ("isHQ", 0.0));
     }
 
-    for (auto* parameter : getParameters())
+    for (const auto& info : orvalis::parameterCatalogue)
     {
-        auto* p = static_cast<orvalis::KP_NewFloatParameter*> (parameter);
-        const auto name = p->getName (256);
-        const auto attribute = name.removeCharacters (" ");
-        const auto x = element.hasAttribute (attribute) ? element.getStringAttribute (attribute).getDoubleValue()
-                                                        : (double) p->getDefaultValue();
-
-        if (p->isLocked() || name == "HQ")
+        auto& p = parameter (info.key);
+        if (p.isLocked() || ! info.savedInPresets)
             continue;
 
-        p->setValueNotifyingHost ((float) x);
+        const auto attribute = juce::String (info.name).removeCharacters (" ");
+        const auto x = element.hasAttribute (attribute) ? element.getStringAttribute (attribute).getDoubleValue()
+                                                        : (double) p.getDefaultValue();
+        p.setValueNotifyingHost ((float) x);
     }
 }
 

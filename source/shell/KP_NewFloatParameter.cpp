@@ -126,7 +126,7 @@ float KP_NewFloatParameter::getValue() const
 void KP_NewFloatParameter::setValue (float newValue)
 {
     value.store (newValue);
-    owner.parameterValueChanged();
+    owner.parameterValueChanged (info.key);
 }
 
 int KP_NewFloatParameter::getNumSteps() const

@@ -13,9 +13,9 @@ class ParameterOwner
 {
 public:
     virtual ~ParameterOwner() = default;
-    /** Told on every value change, from any thread: the audio thread rereads the
-        parameters at its next block. */
-    virtual void parameterValueChanged() noexcept = 0;
+    /** Told on every value change, with the parameter that changed, from any thread: the
+        audio thread rereads it at its next block. */
+    virtual void parameterValueChanged (ParamId changed) noexcept = 0;
     /** The switches that decide what a Delay value means: with Tempo Sync on it picks a
         note division, otherwise a time on the normal or (Delay Extension on) the long
         delay line. Any thread. */

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <random>
+
 namespace
 {
 /** A transport whose tempo, signature, position and play state a test sets. */
@@ -642,4 +646,160 @@ TEST_F (AudioPathTest, BlocksLongerThanPreparedRunInPieces)
             for (int n = 0; n < input.getNumSamples(); ++n)
                 ASSERT_EQ (oversized.getSample (ch, n), inPieces.getSample (ch, n)) << "ch " << ch << " n " << n;
     }
+}
+
+TEST_F (AudioPathTest, ApplyingOnlyTheChangedParametersGivesTheOutputOfApplyingThemAll)
+{
+    // Random automation over thousands of blocks of random length, with host tempo changes,
+    // the transport starting and stopping, an HQ switch now and then, a rate change, and
+    // parameters changed inside a block (from the play head, which the block asks before it
+    // applies anything). One processor applies what changed; the other is made to apply
+    // every parameter whenever any changed (each set again to its own value), as all were
+    // before. The outputs must match bit for bit.
+    struct AutomationPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (duringBlock != nullptr)
+                duringBlock();
+            if (bpm < 0.0)
+                return {};
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setTimeSignature (TimeSignature { numerator, 4 });
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (playing);
+            return info;
+        }
+
+        double bpm = 120.0, ppq = 0.0;
+        int numerator = 4;
+        bool playing = false;
+        std::function<void()> duringBlock;
+    };
+
+    struct Instance
+    {
+        std::unique_ptr<HollowtideAudioProcessor> processor = std::make_unique<HollowtideAudioProcessor>();
+        AutomationPlayHead head;
+        bool appliesAll = false;
+
+        void prepare (double rate)
+        {
+            processor->setRateAndBufferSizeDetails (rate, 512);
+            processor->prepareToPlay (rate, 512);
+        }
+
+        void set (int index, float value)
+        {
+            processor->getParameters()[index]->setValueNotifyingHost (value);
+            if (appliesAll)
+                for (auto* p : processor->getParameters())
+                    p->setValueNotifyingHost (p->getValue());
+        }
+    };
+
+    Instance changedOnly, all;
+    all.appliesAll = true;
+    for (auto* instance : { &changedOnly, &all })
+    {
+        instance->processor->setPlayHead (&instance->head);
+        instance->prepare (48000.0);
+        instance->processor->getChannel (0).setNoiseSeed (7);
+        instance->processor->getChannel (1).setNoiseSeed (8);
+    }
+
+    const auto& catalogue = orvalis::parameterCatalogue;
+    std::mt19937 random (2024);
+    auto uniform = [&random] { return std::uniform_real_distribution<float> (0.0f, 1.0f) (random); };
+    auto chance = [&uniform] (float p) { return uniform() < p; };
+
+    /** A value for parameter i: switches mostly on or off, knobs anywhere. */
+    auto valueFor = [&] (int i)
+    {
+        const auto onOff = catalogue[(size_t) i].text == orvalis::ParameterText::onOff
+                        || catalogue[(size_t) i].text == orvalis::ParameterText::echoChorus;
+        if (onOff && ! chance (0.1f))
+            return chance (0.5f) ? 1.0f : 0.0f;
+        return uniform();
+    };
+    /** Any parameter but HQ, which switches rarely (each switch runs its fades). */
+    auto pickParameter = [&]
+    {
+        if (chance (0.03f))
+            return orvalis::indexOf (orvalis::ParamId::hq);
+        return 1 + (int) (uniform() * (float) (catalogue.size() - 1)) % (int) (catalogue.size() - 1);
+    };
+
+    juce::AudioBuffer<float> block[2] { juce::AudioBuffer<float> (2, 700), juce::AudioBuffer<float> (2, 700) };
+    juce::MidiBuffer midiBuffer;
+    int blocksCompared = 0;
+
+    for (int b = 0; b < 4000; ++b)
+    {
+        if (b == 2500)
+            for (auto* instance : { &changedOnly, &all })
+                instance->prepare (44100.0);
+
+        // Changes before the block: a few parameters at once, or none.
+        if (chance (0.35f))
+            for (int n = 1 + (int) (uniform() * 3.0f); --n >= 0;)
+            {
+                const auto index = pickParameter();
+                const auto value = valueFor (index);
+                changedOnly.set (index, value);
+                all.set (index, value);
+            }
+
+        // The transport: tempo (now and then none reported, or an unusable one), signature,
+        // play state and position.
+        const auto tempoChange = chance (0.05f);
+        const auto bpm = chance (0.1f) ? (chance (0.5f) ? -1.0 : 0.0) : 40.0 + 200.0 * (double) uniform();
+        const auto startStop = chance (0.02f);
+        const auto atSongStart = chance (0.01f);
+        const auto signatureChange = chance (0.005f);
+
+        // A change the block sees when it asks the play head, before it applies anything.
+        const auto during = chance (0.05f);
+        const auto duringIndex = pickParameter();
+        const auto duringValue = valueFor (duringIndex);
+
+        for (auto* instance : { &changedOnly, &all })
+        {
+            auto& head = instance->head;
+            if (tempoChange)
+                head.bpm = bpm;
+            if (startStop)
+                head.playing = ! head.playing;
+            head.ppq = atSongStart ? 0.0 : head.ppq + 0.5;
+            if (signatureChange)
+                head.numerator = head.numerator == 4 ? 3 : 4;
+            head.duringBlock = nullptr;
+            if (during)
+                head.duringBlock = [instance, duringIndex, duringValue] { instance->set (duringIndex, duringValue); };
+        }
+
+        const auto length = 1 + (int) (uniform() * 699.0f);
+        for (auto& buffer : block)
+            buffer.setSize (2, length, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < length; ++n)
+            {
+                const auto x = (uniform() - 0.5f) * 0.8f;
+                block[0].setSample (c, n, x);
+                block[1].setSample (c, n, x);
+            }
+
+        changedOnly.processor->processBlock (block[0], midiBuffer);
+        all.processor->processBlock (block[1], midiBuffer);
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (block[0].getReadPointer (c), block[1].getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                << "block " << b << ", channel " << c;
+        ++blocksCompared;
+    }
+
+    EXPECT_EQ (blocksCompared, 4000);
+    for (auto* instance : { &changedOnly, &all })
+        instance->processor->setPlayHead (nullptr);
 }

@@ -312,7 +312,8 @@ TEST (Parameter, SetValueStoresUnchangedAndTellsItsOwnerOnEveryChange)
     struct Owner final : orvalis::ParameterOwner
     {
         int changes = 0;
-        void parameterValueChanged() noexcept override { ++changes; }
+        orvalis::ParamId changed = orvalis::ParamId::hq;
+        void parameterValueChanged (orvalis::ParamId id) noexcept override { ++changes; changed = id; }
         DelaySwitches switches;
         DelaySwitches getDelaySwitches() const override { return switches; }
     } owner;
@@ -324,6 +325,7 @@ TEST (Parameter, SetValueStoresUnchangedAndTellsItsOwnerOnEveryChange)
     feedback.setValue (1.75f);
     EXPECT_EQ (feedback.getValue(), 1.75f) << "no clamping";
     EXPECT_EQ (owner.changes, 1);
+    EXPECT_EQ (owner.changed, orvalis::ParamId::feedback) << "the owner learns which parameter changed";
 
     feedback.setValueNotifyingHost (0.25f);
     EXPECT_EQ (feedback.getValue(), 0.25f);

@@ -254,6 +254,35 @@ TEST_F (StateTest, PresetFileNeverSetsHqOrTheEditorSize)
     EXPECT_EQ (processor->getEditorSize().height, 600);
 }
 
+TEST_F (StateTest, APresetLoadedRightAfterAHostRestoreLeavesHqAndTheSizeAlone)
+{
+    // A host that restores its project and at once applies a preset (or a user who picks
+    // one within moments): only the restore carries the host part.
+    prepare (*processor);
+    juce::XmlElement element ("Hollowtide_Preset");
+    element.setAttribute ("isHQ", 1.0);
+    element.setAttribute ("newCurrentWidth", 933);
+    element.setAttribute ("newCurrentHeight", 800);
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (element, data);
+
+    const auto plain = writePreset ("<Hollowtide_Preset presetName=\"Plain\" Feedback=\"0.5\"/>", "plain.ovp");
+    const auto withHostPart = writePreset ("<Hollowtide_Preset presetName=\"Odd\" Feedback=\"0.25\" isHQ=\"0\""
+                                           " newCurrentWidth=\"1000\" newCurrentHeight=\"857\"/>", "odd.ovp");
+    for (const auto& preset : { plain, withHostPart })
+    {
+        SCOPED_TRACE (preset.getFileName());
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_EQ (value ("HQ"), 1.0f);
+        processor->loadPresetFile (preset);
+
+        EXPECT_EQ (value ("HQ"), 1.0f) << "the preset leaves HQ as the project has it";
+        EXPECT_EQ (processor->getEditorSize().width, 933);
+        EXPECT_EQ (processor->getEditorSize().height, 800);
+        EXPECT_NE (value ("EFBK"), 0.0f) << "the preset's sound is loaded";
+    }
+}
+
 TEST_F (StateTest, HostRestoreSetsHqEvenWhenLockedAndIgnoresBadSizes)
 {
     prepare (*processor);

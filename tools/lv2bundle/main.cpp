@@ -240,7 +240,7 @@ int main (int argc, char** argv)
         juce::StringArray portValues;
         for (const auto& info : parameterCatalogue)
         {
-            if (juce::String (info.id) == "HQ")
+            if (! info.savedInPresets)
                 continue;
             const auto attribute = juce::String (info.name).removeCharacters (" ");
             const auto normalised = document->hasAttribute (attribute)

@@ -104,7 +104,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> TransportPlayHead::getPosition
 
 //==============================================================================
 Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features)
-    : sampleRate (rate), hqIndex (portOfParameter ("HQ") - firstParameter)
+    : sampleRate (rate)
 {
     lastControl.fill (std::numeric_limits<float>::quiet_NaN());
     for (auto& port : portsAtRestore)
@@ -146,10 +146,7 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     for (size_t i = 0; i < parameterCatalogue.size(); ++i)
-    {
-        parameters[i] = processor->getParameterByID (parameterCatalogue[i].id);
-        jassert (parameters[i] != nullptr);
-    }
+        parameters[i] = &processor->parameter (parameterCatalogue[i].key);
 
     processor->setPlayHead (&playHead);
     processor->setRateAndBufferSizeDetails (sampleRate, maximumBlock);
@@ -350,10 +347,11 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
 
     processor->setStateInformation (block.getData(), (int) block.getSize());
 
-    // HQ belongs to the project: a state without it leaves it to its port.
+    // HQ belongs to the project (presets leave it out): a state without it leaves it to
+    // its port.
     for (size_t i = 0; i < parameterCatalogue.size(); ++i)
     {
-        if (i == hqIndex && ! processor->didLastHostRestoreCarryHq())
+        if (! parameterCatalogue[i].savedInPresets && ! processor->didLastHostRestoreCarryHq())
             portsAtRestore[i].store (std::numeric_limits<float>::infinity());
         else
             portsAtRestore[i].store (controlIn[i] != nullptr ? *controlIn[i] : std::numeric_limits<float>::quiet_NaN());

@@ -92,7 +92,6 @@ private:
     const LV2_URID_Map* map = nullptr;
     LV2_URID stateKey = 0, atomString = 0;
     double sampleRate;
-    const size_t hqIndex;
     int maximumBlock = defaultMaximumBlock;
 
     const float* audioIn[2] {};

@@ -31,7 +31,7 @@ public:
         lastNormalised.fill (std::numeric_limits<float>::quiet_NaN());
 
         for (size_t i = 0; i < parameterCatalogue.size(); ++i)
-            parameters[i] = processor.getParameterByID (parameterCatalogue[i].id);
+            parameters[i] = &processor.parameter (parameterCatalogue[i].key);
 
         editor.reset (processor.createEditorIfNeeded());
         if (editor == nullptr)
