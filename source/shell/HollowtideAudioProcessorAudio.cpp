@@ -118,6 +118,13 @@ void HollowtideAudioProcessor::switchHqRate()
     hqActive = ! hqActive;
     oversampler->reset();
     prepareChannels (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
+
+    // Preparing put the channels' settings (the delay times, the LFO's rate, the ducker's
+    // release) back to their starting values: every parameter goes back in at once, so the
+    // new path fades in with the sound that was playing.
+    pendingChanges.fetch_or (allParameterChanges);
+    applyPendingChanges();
+
     hqSwitch = HqSwitch::bridging;
     hqSwitchStep = 0;
 }

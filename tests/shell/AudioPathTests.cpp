@@ -371,6 +371,58 @@ TEST_F (AudioPathTest, HqSwitchPreparesAtTwiceTheRate)
     EXPECT_EQ (processor->getLatencySamples(), 0);
 }
 
+/** HQ switched while playing re-prepares the engine at the other rate; what the settings
+    set (the LFO's rate, the ducker's release, the lines' nominal times) must come back
+    with it, as in an engine prepared at that rate from the start. Before, they stayed at
+    the prepare's starting values (a 0.8 Hz LFO, a 100 ms release) until some parameter
+    moved. */
+TEST_F (AudioPathTest, HqSwitchedWhilePlayingKeepsWhatTheSettingsSet)
+{
+    struct Case { const char* what; float mode, modulation, ducking, time; };
+    const Case cases[] = {
+        { "echo with wobble and ducking", 0.0f, 0.8f, 0.6f, 0.3f },
+        { "chorus",                       1.0f, 0.5f, 0.0f, 0.7f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto setUp = [&c] (HollowtideAudioProcessor& p, float hq)
+        {
+            for (const auto& [id, value] : { std::pair { "EMODE", c.mode }, { "EMOD", c.modulation },
+                                             { "DUCK", c.ducking }, { "ETIME", c.time }, { "HQ", hq } })
+                p.getParameterByID (id)->setValueNotifyingHost (value);
+        };
+
+        processor = std::make_unique<HollowtideAudioProcessor>();
+        setUp (*processor, 0.0f);
+        prepare (48000.0);
+        run (silence (0.05));
+        set ("HQ", 1.0f);
+        run (silence (0.1));
+        ASSERT_TRUE (processor->isHqActive());
+
+        HollowtideAudioProcessor fresh;
+        setUp (fresh, 1.0f);
+        fresh.setRateAndBufferSizeDetails (48000.0, 512);
+        fresh.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (fresh.isHqActive());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& switched = processor->getChannel (ch);
+            const auto& started = fresh.getChannel (ch);
+            EXPECT_EQ (switched.lfo.rate, started.lfo.rate);
+            EXPECT_EQ (switched.lfo.increment, started.lfo.increment);
+            EXPECT_EQ (switched.ducker.getReleaseCoefficient(), started.ducker.getReleaseCoefficient());
+            // (The chorus moves the lines' times itself, sample by sample.)
+            if (c.mode < 0.5f)
+                for (int line = 0; line < 2; ++line)
+                    EXPECT_EQ (switched.lines[line].getNominalTime(), started.lines[line].getNominalTime());
+        }
+    }
+}
+
 /** HQ switched faster than its fades run: changed back during the fade-out (the output
     fades back in and the engine never switches), during the move of the dry signal and
     during the fade-in (the next switch follows it). With a sine in, no output sample steps
