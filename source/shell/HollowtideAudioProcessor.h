@@ -16,12 +16,6 @@
 #include <atomic>
 #include <memory>
 
-using hollowtide::engine::BbdChannel;
-using hollowtide::engine::DryCompensationDelay;
-using hollowtide::engine::EngineParameters;
-using hollowtide::engine::HalfBandOversampler;
-using hollowtide::engine::OnePoleSmoother;
-
 /** The object a host creates: identity, buses, the sixteen parameters, the host state
     and preset document, the global settings, and the audio path. */
 class HollowtideAudioProcessor final : public juce::AudioProcessor,
@@ -29,6 +23,13 @@ class HollowtideAudioProcessor final : public juce::AudioProcessor,
                                        private orvalis::ParameterOwner
 {
 public:
+    // The engine's parts this processor runs.
+    using BbdChannel = hollowtide::engine::BbdChannel;
+    using DryCompensationDelay = hollowtide::engine::DryCompensationDelay;
+    using EngineParameters = hollowtide::engine::EngineParameters;
+    using HalfBandOversampler = hollowtide::engine::HalfBandOversampler;
+    using OnePoleSmoother = hollowtide::engine::OnePoleSmoother;
+
     /** Whether this instance is created by a host or the app, and so puts the factory
         bank into the user's preset library on first use. */
     enum class Origin { direct, pluginWrapper };

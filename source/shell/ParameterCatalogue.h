@@ -4,10 +4,11 @@
 
 #include <array>
 
-using hollowtide::engine::EngineParameters;
-
 namespace orvalis
 {
+
+/** The engine's parameter block, which each row of the catalogue feeds. */
+using EngineParameters = hollowtide::engine::EngineParameters;
 
 /** How a parameter's value reads as text. */
 enum class ParameterText
