@@ -232,14 +232,20 @@ void Lv2Instance::applyControlPorts() noexcept
 {
     const auto afterRestore = restoredSinceRun.exchange (false);
     if (afterRestore)
+    {
         for (size_t i = 0; i < parameterCatalogue.size(); ++i)
-            if (controlIn[i] != nullptr)
-                if (const auto atRestore = portsAtRestore[i].load(); std::isinf (atRestore))
-                    lastControl[i] = std::numeric_limits<float>::quiet_NaN(); // the port decides
-                else if (atRestore == atRestore)
-                    lastControl[i] = atRestore;
-                else // the port was not connected yet: what it holds now is what it held then
-                    lastControl[i] = *controlIn[i];
+        {
+            if (controlIn[i] == nullptr)
+                continue;
+
+            if (const auto atRestore = portsAtRestore[i].load(); std::isinf (atRestore))
+                lastControl[i] = std::numeric_limits<float>::quiet_NaN(); // the port decides
+            else if (atRestore == atRestore)
+                lastControl[i] = atRestore;
+            else // the port was not connected yet: what it holds now is what it held then
+                lastControl[i] = *controlIn[i];
+        }
+    }
 
     for (size_t i = 0; i < parameterCatalogue.size(); ++i)
     {

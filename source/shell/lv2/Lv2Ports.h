@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 /** The LV2 plug-in's ports: their order, and how each parameter reads on its control port.
 
@@ -110,15 +109,6 @@ inline const ParameterInfo* parameterOfPort (uint32_t port)
     if (port < firstParameter || port >= numPorts)
         return nullptr;
     return &parameterCatalogue[port - firstParameter];
-}
-
-/** The port of a parameter ID ("EFBK"), or numPorts for none. */
-inline uint32_t portOfParameter (const char* id)
-{
-    for (size_t i = 0; i < parameterCatalogue.size(); ++i)
-        if (std::strcmp (parameterCatalogue[i].id, id) == 0)
-            return firstParameter + (uint32_t) i;
-    return numPorts;
 }
 
 /** The key and type of the plug-in's state in the LV2 state extension: the plug-in's state
