@@ -207,9 +207,6 @@ private:
     int preparedBlockSize = 0;
 
     BbdChannel channels[2];
-    /** Set when the channels were prepared (which resets their LFO rate, the ducker's
-        release and the lines' times): the next parameter change applies every parameter. */
-    bool channelsPreparedSinceApply = false;
     EngineParameters engineParameters;
     bool tempoSyncOn = false;
     int syncIndex = 0;

@@ -84,7 +84,7 @@ void HollowtideAudioProcessor::reserveEngine()
         channels[c].prepare (2.0 * lastSampleRate);
         channels[c].prepare (lastSampleRate);
     }
-    channelsPreparedSinceApply = true;
+    pendingChanges.fetch_or (allParameterChanges);
 }
 
 void HollowtideAudioProcessor::prepareEngine (double engineRate)
@@ -106,7 +106,10 @@ void HollowtideAudioProcessor::prepareChannels (double engineRate)
     // Each channel starts at rest (BbdChannel::prepare), so the start makes no step.
     for (auto& channel : channels)
         channel.prepare (engineRate);
-    channelsPreparedSinceApply = true;
+
+    // Preparing put the channels' settings (the LFO's rate, the ducker's release, the
+    // lines' times) back to their starting values: every parameter goes in again.
+    pendingChanges.fetch_or (allParameterChanges);
 }
 
 void HollowtideAudioProcessor::switchHqRate()
@@ -119,10 +122,8 @@ void HollowtideAudioProcessor::switchHqRate()
     oversampler->reset();
     prepareChannels (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
 
-    // Preparing put the channels' settings (the delay times, the LFO's rate, the ducker's
-    // release) back to their starting values: every parameter goes back in at once, so the
-    // new path fades in with the sound that was playing.
-    pendingChanges.fetch_or (allParameterChanges);
+    // The parameters go back in at once, not at the next block, so the new path fades in
+    // with the sound that was playing.
     applyPendingChanges();
 
     hqSwitch = HqSwitch::bridging;
@@ -168,16 +169,7 @@ void HollowtideAudioProcessor::updateEngineParameters (bool switchHqAtOnce)
 
 void HollowtideAudioProcessor::applyPendingChanges() noexcept
 {
-    auto changes = pendingChanges.exchange (0);
-
-    // Preparing the channels put some of their settings back to their starting values; the
-    // next parameter change brings every parameter back in, not only itself.
-    if ((changes & allParameterChanges) != 0 && channelsPreparedSinceApply)
-    {
-        changes |= allParameterChanges;
-        channelsPreparedSinceApply = false;
-    }
-
+    const auto changes = pendingChanges.exchange (0);
     if (changes == 0)
         return;
 
