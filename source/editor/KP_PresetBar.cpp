@@ -238,9 +238,6 @@ void KP_PresetBar::askToSavePreset()
                                       safeThis->saveChosenPreset (chooser.getResult());
                               });
 
-    // JUCE's own dialog (used when the desktop offers none) opens with the focus on
-    // itself, so typing would go nowhere: the name field takes it, its text selected, and
-    // what the user types names the preset.
     focusNameFieldOfOpenSaveDialog();
 }
 
