@@ -806,26 +806,36 @@ TEST_P (HostedPlugin, SurvivesTheDawPatternManyTimes)
 
 /** Silence in, and the plug-in adds nothing but its noise floor: not when it starts (its
     delay lines and the stages after them start where silence leaves them), and not when
-    HQ or Delay Extension switches while it runs. Every case runs 600 blocks of 512; the
+    any of its switches (HQ, Power, Boost, Echo/Chorus, Tempo Sync, Stereo, Delay
+    Extension) switches while it runs. Every case runs 600 blocks of 512; the
     settled floor is the peak of the second half of the same setting without switches, and
     the peak of the whole run, from the first sample, stays within 6 dB of it. */
 TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
 {
     constexpr int block = 512, blocks = 600, switchEvery = 100;
-    enum Index { hq = 0, mode = 3, extension = 12 };
+    enum Index { hq = 0, power = 1, boost = 2, mode = 3, sync = 8, stereo = 9, extension = 12 };
 
     struct Setting
     {
         const char* name;
-        std::vector<int> on;   // parameters set to 1 before the start
-        int switched;          // parameter toggled every switchEvery blocks, or -1
+        std::vector<int> on;     // parameters set to 1 before the start
+        int switched = -1;       // parameter toggled every switchEvery blocks, or -1
+        const char* other = "";  // a switched setting's other state, run before it
     };
-    const Setting settings[] = { { "default", {}, -1 },
-                                 { "HQ", { hq }, -1 },
-                                 { "Delay Extension", { extension }, -1 },
-                                 { "Chorus", { mode }, -1 },
-                                 { "HQ switched", {}, hq },
-                                 { "Delay Extension switched", {}, extension } };
+    const Setting settings[] = { { "default", {} },
+                                 { "HQ", { hq } },
+                                 { "Delay Extension", { extension } },
+                                 { "Chorus", { mode } },
+                                 { "Boost", { boost } },
+                                 { "Tempo Sync", { sync } },
+                                 { "Stereo", { stereo } },
+                                 { "HQ switched", {}, hq, "HQ" },
+                                 { "Delay Extension switched", {}, extension, "Delay Extension" },
+                                 { "Chorus switched", {}, mode, "Chorus" },
+                                 { "Boost switched", {}, boost, "Boost" },
+                                 { "Tempo Sync switched", {}, sync, "Tempo Sync" },
+                                 { "Stereo switched", {}, stereo, "Stereo" },
+                                 { "Power switched", {}, power, "default" } }; // power off is only the dry silence
 
     const auto decibels = [] (float peak) { return 20.0f * std::log10 (juce::jmax (peak, 1.0e-12f)); };
 
@@ -873,10 +883,8 @@ TEST_P (HostedPlugin, SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample)
 
             // A switched setting runs in both of its states: its floor is the higher one.
             float floor = settledPeak;
-            if (setting.switched == hq)
-                floor = juce::jmax (floors["default"], floors["HQ"]);
-            else if (setting.switched == extension)
-                floor = juce::jmax (floors["default"], floors["Delay Extension"]);
+            if (setting.switched >= 0)
+                floor = juce::jmax (floors["default"], floors[setting.other]);
             else
                 floors[setting.name] = settledPeak;
 
