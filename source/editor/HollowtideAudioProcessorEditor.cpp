@@ -3,9 +3,6 @@
 #include "editor/lookandfeel/PanelAssets.h"
 #include "shell/HollowtideAudioProcessor.h"
 
-#include <cmath>
-#include <cstdlib>
-
 namespace orvalis
 {
 
@@ -47,18 +44,14 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
     corner->setAlpha (0.0f);
     corner->setAlwaysOnTop (true);
 
-    // A remembered size outside the limits is applied as it is; only a later user resize
-    // snaps it into them. One inside the limits opens at the panel's proportions (a project
-    // may hold a size a host once forced on the window).
+    // A remembered size opens inside the limits and at the panel's proportions, whatever a
+    // project, the app's state or the settings file holds (a size a host once forced on the
+    // window, or one no screen could show: the window's image would not fit in memory).
     const auto& settings = processor.getSettings();
     const auto remembered = settings.guiSizeSaved ? juce::Point<int> (settings.savedWidth, settings.savedHeight)
                                                   : juce::Point<int> (processor.getEditorSize().width,
                                                                       processor.getEditorSize().height);
-    const auto insideTheLimits = remembered.x >= minWidth && remembered.x <= maxWidth
-                                 && remembered.y >= minHeight && remembered.y <= maxHeight;
-    const auto opening = insideTheLimits && ! fitsThePanel (remembered.x, remembered.y)
-                             ? sizeForHost (remembered.x, remembered.y)
-                             : remembered;
+    const auto opening = fitsThePanel (remembered.x, remembered.y) ? remembered : sizeForHost (remembered.x, remembered.y);
     setSize (opening.x, opening.y);
 
     constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
@@ -72,42 +65,13 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
 
 bool HollowtideAudioProcessorEditor::fitsThePanel (int width, int height)
 {
-    // The panel is 7:6: at width w it is 6w/7 high.
-    return width >= minWidth && width <= maxWidth && std::abs (7 * height - 6 * width) < 7;
+    return orvalis::DocumentValues::fitsThePanel (width, height);
 }
 
 juce::Point<int> HollowtideAudioProcessorEditor::sizeForHost (int width, int height)
 {
-    // The rule the VST3 wrapper applies with the editor's constrainer when a host asks
-    // (IPlugView::checkSizeConstraint), in the same single-precision steps, so that an
-    // answer given there is kept here and the other way round.
-    const auto aspect = (float) defaultWidth / (float) defaultHeight;
-    const auto minW = (float) minWidth, maxW = (float) maxWidth;
-    const auto minH = (float) minHeight, maxH = (float) maxHeight;
-
-    auto w = juce::jlimit (minW, maxW, (float) width);
-    auto h = juce::jlimit (minH, maxH, (float) height);
-
-    if (w / h > aspect)
-    {
-        w = h * aspect;
-        if (w > maxW || w < minW)
-        {
-            w = juce::jlimit (minW, maxW, w);
-            h = w / aspect;
-        }
-    }
-    else
-    {
-        h = w / aspect;
-        if (h > maxH || h < minH)
-        {
-            h = juce::jlimit (minH, maxH, h);
-            w = h * aspect;
-        }
-    }
-
-    return { (int) std::ceil (w), (int) std::ceil (h) };
+    const auto size = orvalis::DocumentValues::fitToPanel (width, height);
+    return { size.width, size.height };
 }
 
 HollowtideAudioProcessorEditor::~HollowtideAudioProcessorEditor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/KP_Plugin_Window.h"
+#include "shell/documents/DocumentValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,9 +69,12 @@ public:
     juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
 
     static constexpr int cornerSize = 20;
-    static constexpr int defaultWidth = 700, defaultHeight = 600;
-    static constexpr int minWidth = 466, minHeight = 400;
-    static constexpr int maxWidth = 1050, maxHeight = 900;
+    static constexpr int defaultWidth = orvalis::DocumentValues::defaultEditorSize.width;
+    static constexpr int defaultHeight = orvalis::DocumentValues::defaultEditorSize.height;
+    static constexpr int minWidth = orvalis::DocumentValues::smallestEditorSize.width;
+    static constexpr int minHeight = orvalis::DocumentValues::smallestEditorSize.height;
+    static constexpr int maxWidth = orvalis::DocumentValues::largestEditorSize.width;
+    static constexpr int maxHeight = orvalis::DocumentValues::largestEditorSize.height;
 
     /** Whether a size shows the whole panel with no band: the width inside the limits and
         the height within a pixel of the panel's height at that width. */

@@ -5,7 +5,15 @@
 
 juce::AudioProcessorEditor* HollowtideAudioProcessor::createEditor()
 {
-    return new HollowtideAudioProcessorEditor (*this);
+    // A window the system cannot give memory for stays closed; the host goes on.
+    try
+    {
+        return new HollowtideAudioProcessorEditor (*this);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

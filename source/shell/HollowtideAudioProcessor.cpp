@@ -5,6 +5,9 @@
 #include "shell/HalfBandDesign.h"
 #include "shell/ParameterCatalogue.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace hollowtide::engine;
 
 HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
@@ -97,7 +100,6 @@ orvalis::KP_NewFloatParameter* HollowtideAudioProcessor::getParameterByID (const
 
 //==============================================================================
 const juce::String HollowtideAudioProcessor::getName() const { return "Hollowtide"; }
-double HollowtideAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool HollowtideAudioProcessor::acceptsMidi() const { return false; }
 bool HollowtideAudioProcessor::producesMidi() const { return false; }
 bool HollowtideAudioProcessor::isMidiEffect() const { return false; }
@@ -135,4 +137,46 @@ HollowtideAudioProcessor::DelaySwitches HollowtideAudioProcessor::getDelaySwitch
     // The audio path's own thresholds: on above the middle.
     return { parameter (orvalis::ParamId::sync).getValue() > 0.5f,
              parameter (orvalis::ParamId::extension).getValue() > 0.5f };
+}
+
+//==============================================================================
+double HollowtideAudioProcessor::getDelayInUseMs() const
+{
+    const auto time = parameter (orvalis::ParamId::time).getValue();
+    if (parameter (orvalis::ParamId::sync).getValue() > 0.5f)
+        return (double) SyncDivisions::timeMs (tempoInUse.load(), SyncDivisions::indexFor (time));
+    return (double) orvalis::delayMsFor (time, parameter (orvalis::ParamId::extension).getValue() > 0.5f);
+}
+
+double HollowtideAudioProcessor::getTailLengthSeconds() const
+{
+    // How long the echoes go on after the input stops, until the loudest one the input
+    // could have left is below -90 dBFS. Each trip round the loop takes one delay time
+    // (the delay in use, plus what the modulation, the chorus sweep and the stereo spread
+    // can add) and keeps what the feedback and the loop's own gain leave. The loop's gain
+    // is taken where it is largest (measured on the engine over delay times, both lines and
+    // the bass to the low mids, where its filters pass nearly everything): Feedback at full
+    // turn then sustains itself, an infinite tail. tests/shell/TailTests.cpp renders the
+    // echoes and holds the reported tail against them.
+    using orvalis::ParamId;
+    const auto value = [this] (ParamId id) { return parameter (id).getValue(); };
+
+    if (value (ParamId::power) <= 0.5f)
+        return 0.0; // the pedal is bypassed: only the input comes out
+
+    const auto loopGain = (double) feedbackAmount (value (ParamId::feedback)) * loudestLoopGain;
+    if (loopGain >= 1.0)
+        return std::numeric_limits<double>::infinity();
+
+    // The loudest first echo: a full-scale input through both gains and the boost.
+    const auto decibels = [] (const orvalis::ParameterInfo& info, float normalised)
+    { return (double) info.rangeStart + (double) normalised * (double) (info.rangeEnd - info.rangeStart); };
+    const auto startDb = decibels (orvalis::infoOf (ParamId::inputGain), value (ParamId::inputGain))
+                         + decibels (orvalis::infoOf (ParamId::outputGain), value (ParamId::outputGain))
+                         + (value (ParamId::boost) > 0.5f ? boostHeadroomDb : 0.0) + echoHeadroomDb;
+    const auto dropDb = startDb - tailFloorDb;
+
+    const auto trips = loopGain > 0.0 ? std::ceil (dropDb / (-20.0 * std::log10 (loopGain))) : 0.0;
+    const auto tripSeconds = ((value (ParamId::mode) > 0.5f ? 0.0 : getDelayInUseMs()) + loopExtraMs) * 0.001;
+    return (juce::jmax (0.0, trips) + 1.0) * tripSeconds + settleSeconds;
 }

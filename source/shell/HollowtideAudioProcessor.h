@@ -109,6 +109,27 @@ public:
         name it; nullptr for none. */
     orvalis::KP_NewFloatParameter* getParameterByID (const juce::String& id) const;
 
+    /** The delay time the Delay knob gives now, in ms: the time on the normal or the long
+        line, or with Tempo Sync the division's length at the tempo in use. Any thread. */
+    double getDelayInUseMs() const;
+
+    /** The tail: -90 dBFS is where the echoes end (the noise floor is about -100 dBFS RMS). */
+    static constexpr double tailFloorDb = -90.0;
+    /** The loop's gain where it is loudest, over the Feedback amount, with a margin: at full
+        turn the long line's loop sustains itself, the normal line's loses less than 0.1 dB a
+        trip; at 90 % the long line's loses 1.2 dB (a gain of 1.49 over the amount). */
+    static constexpr double loudestLoopGain = 1.55;
+    /** A first echo is at most this far above the input (Boost adds its own 5.3 dB). */
+    static constexpr double echoHeadroomDb = 3.0, boostHeadroomDb = 6.0;
+    /** What a trip round the loop takes beyond the delay in use: the modulation's sweep
+        (32.7 ms at most), the stereo spread (10 ms) and the filters. */
+    static constexpr double loopExtraMs = 45.0;
+    /** The last echo's own decay through the filters and the output stages. */
+    static constexpr double settleSeconds = 0.05;
+
+    /** The longest preset name a document gives the preset bar; the rest is cut off. */
+    static constexpr int maximumPresetNameLength = 256;
+
     /** The editor's size, kept in the host state. */
     struct EditorSize { int width = 700, height = 600; };
     EditorSize getEditorSize() const noexcept { return editorSize; }
@@ -122,9 +143,6 @@ public:
 
     /** juce::Time::getMillisecondCounter() when the processor was made. */
     juce::uint32 getConstructionTime() const noexcept { return constructionTime; }
-    /** Whether a host restored a project before it prepared this instance: until the first
-        preparation, the host state it saves then leaves out HQ and the editor size. */
-    bool isLoadedBeforePrepare() const noexcept { return loadedBeforePrepare; }
     /** True after any parameter changed, until the audio thread has read it. */
     bool isParameterChangePending() const noexcept { return (pendingChanges.load() & allParameterChanges) != 0; }
 
@@ -177,6 +195,8 @@ private:
     void applyPendingChanges() noexcept;
     void createParameters();
     void findAndLoadInitPreset();
+    void applyHostState (const void* data, int sizeInBytes);
+    void prepareUnguarded (double sampleRate, int maximumExpectedSamplesPerBlock);
 
     void readPlayHead();
     void renderEngine (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
@@ -190,6 +210,8 @@ private:
 
     // Host position of the current block. A transport that never reports keeps these.
     int hostTempo = 120;
+    /** hostTempo for other threads (the tail and the delay in use). */
+    std::atomic<int> tempoInUse { 120 };
     int lastNumerator = 4, lastDenominator = 4;
     double lastTempo = 0.0;
     bool wasPlaying = false;
@@ -221,10 +243,7 @@ private:
     std::atomic<int> hostRestoreCount { 0 };
     EditorSize editorSize;
 
-    // The host state rule: a host that restores a project before it prepares the plug-in
-    // and saves again before preparing gets a document without HQ and the size.
     bool notYetPrepared = true;
-    bool loadedBeforePrepare = false;
     /** True while a preset file is written: it carries no host part. */
     bool savingPresetFile = false;
     /** True while setStateInformation applies the host's document. */

@@ -14,6 +14,21 @@ namespace
 //==============================================================================
 void HollowtideAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Out of memory for the delay lines: the host hears its input passed on (processBlock
+    // does so while nothing is prepared), not an exception.
+    try
+    {
+        prepareUnguarded (sampleRate, maximumExpectedSamplesPerBlock);
+    }
+    catch (...)
+    {
+        preparedBlockSize = 0;
+        lastSampleRate = 0.0; // the next preparation builds everything again
+    }
+}
+
+void HollowtideAudioProcessor::prepareUnguarded (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
     const bool firstPreparation = notYetPrepared;
     const bool rateChanged = sampleRate != lastSampleRate;
 
@@ -235,6 +250,7 @@ void HollowtideAudioProcessor::readPlayHead()
     if (bpm >= 1.0 && bpm < 1.0e6)
         lastValidBpm = bpm;
     hostTempo = (int) lastValidBpm;
+    tempoInUse.store (hostTempo, std::memory_order_relaxed);
 
     if (tempoSyncOn && (numerator != lastNumerator || denominator != lastDenominator))
         for (auto& channel : channels)

@@ -2,6 +2,7 @@
 #include "shell/HollowtideAudioProcessor.h"
 
 #include "shell/documents/DocumentBounds.h"
+#include "shell/documents/DocumentValues.h"
 #include "shell/documents/XmlFileWriting.h"
 
 #include <cstdlib>
@@ -23,14 +24,35 @@ int HollowtideAudioProcessor::getVersionNumber (int index)
     return juce::isPositiveAndBelow (index, pieces.size()) ? std::atoi (pieces[index].toRawUTF8()) : 0;
 }
 
+// The host calls these two with its project in hand: nothing thrown here (memory running
+// out) may reach it. A state that cannot be made is empty; one that cannot be applied is
+// left as it was applied so far.
 void HollowtideAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement element (stateTag);
-    writeStateToXml (element);
-    copyXmlToBinary (element, destData);
+    try
+    {
+        juce::XmlElement element (stateTag);
+        writeStateToXml (element);
+        copyXmlToBinary (element, destData);
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
 }
 
 void HollowtideAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    try
+    {
+        applyHostState (data, sizeInBytes);
+    }
+    catch (...)
+    {
+    }
+}
+
+void HollowtideAudioProcessor::applyHostState (const void* data, int sizeInBytes)
 {
     lastHostRestoreCarriedHq = false;
 
@@ -72,9 +94,9 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
             element.setAttribute (juce::String (info.name).removeCharacters (" "),
                                   (double) parameter (info.key).getValue());
 
-    // Host state restored before the first preparation leaves the host part out until the
-    // processor is prepared; from then on HQ and the size are the live, restored values.
-    if (! savingPresetFile && ! (loadedBeforePrepare && notYetPrepared))
+    // The host part: HQ and the editor size the instance holds now, restored or set, also
+    // when a host saves a project it has restored but not yet prepared.
+    if (! savingPresetFile)
     {
         element.setAttribute ("newCurrentWidth", editorSize.width);
         element.setAttribute ("newCurrentHeight", editorSize.height);
@@ -89,18 +111,11 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
 
 void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element)
 {
-    // Only a host restore marks the instance "loaded before prepare"; a preset file (the
-    // constructor's init preset among them) carries no host part and must never keep the
-    // host's own values out of the project. Any load after preparation clears the mark.
-    if (restoringHostState)
-        loadedBeforePrepare = notYetPrepared;
-    else if (! notYetPrepared)
-        loadedBeforePrepare = false;
-
     if (! element.hasTagName (stateTag))
         return;
 
-    presetSession->setName (element.getStringAttribute ("presetName"));
+    // A name is a line in the preset bar, not a document.
+    presetSession->setName (element.getStringAttribute ("presetName").substring (0, maximumPresetNameLength));
 
     // A host restore names the preset the sound comes from and whether it was changed; a
     // preset the host applies from its own menu is unchanged.
@@ -114,18 +129,22 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
     // one, leaves them alone.
     if (restoringHostState && ! savingPresetFile)
     {
-        const auto readSize = [&element] (const char* attribute, int& member)
+        // A size is taken whole or not at all (a size that is no size, zero or negative,
+        // leaves the editor's as it is), inside the editor's limits and at its proportions:
+        // one no window could have would be saved back into the project.
+        const auto width = orvalis::DocumentValues::finiteNumber (element.getStringAttribute ("newCurrentWidth"));
+        const auto height = orvalis::DocumentValues::finiteNumber (element.getStringAttribute ("newCurrentHeight"));
+        if (width.has_value() && height.has_value() && *width >= 1.0 && *height >= 1.0)
         {
-            if (element.hasAttribute (attribute))
-                if (const auto size = std::atoi (element.getStringAttribute (attribute).toRawUTF8()); size > 0)
-                    member = size;
-        };
+            const auto toInt = [] (double v) { return (int) juce::jmin (1.0e9, v); };
+            const auto fitted = orvalis::DocumentValues::editorSizeFor (toInt (*width), toInt (*height));
+            editorSize = { fitted.width, fitted.height };
+        }
 
-        readSize ("newCurrentWidth", editorSize.width);
-        readSize ("newCurrentHeight", editorSize.height);
         // Notifying, so that a wrapper that mirrors parameters to its host (LV2) sees the
         // restored value; the VST3 wrapper ignores notifications during a restore.
-        parameter (orvalis::ParamId::hq).setValueNotifyingHost ((float) element.getDoubleAttribute ("isHQ", 0.0));
+        parameter (orvalis::ParamId::hq).setValueNotifyingHost (
+            orvalis::DocumentValues::normalisedValue (element.getStringAttribute ("isHQ"), 0.0f));
     }
 
     for (const auto& info : orvalis::parameterCatalogue)
@@ -134,10 +153,11 @@ void HollowtideAudioProcessor::readStateFromXml (const juce::XmlElement& element
         if (p.isLocked() || ! info.savedInPresets)
             continue;
 
+        // Brought into the parameter's range; a value that is not a number (or is missing)
+        // gives the parameter's default.
         const auto attribute = juce::String (info.name).removeCharacters (" ");
-        const auto x = element.hasAttribute (attribute) ? element.getStringAttribute (attribute).getDoubleValue()
-                                                        : (double) p.getDefaultValue();
-        p.setValueNotifyingHost ((float) x);
+        p.setValueNotifyingHost (orvalis::DocumentValues::normalisedValue (element.getStringAttribute (attribute),
+                                                                           p.getDefaultValue()));
     }
 }
 

@@ -63,13 +63,6 @@ const juce::StringArray& divisionNames()
     return names;
 }
 
-/** The delay time in ms that a Delay value gives on the normal or the long line: the
-    knob's taper, then the line's range, as the audio path computes it. */
-float delayMsFor (float timeNormalised, bool extension)
-{
-    const auto& chip = bbdChipTable[(size_t) (extension ? bbdChipExtension : bbdChipNormal)];
-    return NormalisedRange (chip.minDelay, chip.maxDelay).convertFrom0to1 (delayCurve (timeNormalised, extension));
-}
 
 /** The Delay value that gives a delay time (the nearest end of the travel when the
     line cannot reach it). The taper rises steadily, so halving the travel finds it. */
@@ -106,6 +99,12 @@ float timeForDivision (int index)
     return 1.0f - ((float) (index - SyncDivisions::indexFor (1.0f)) + 0.5f) / (float) (lastIndex - SyncDivisions::indexFor (1.0f));
 }
 } // namespace
+
+float delayMsFor (float timeNormalised, bool extension)
+{
+    const auto& chip = bbdChipTable[(size_t) (extension ? bbdChipExtension : bbdChipNormal)];
+    return NormalisedRange (chip.minDelay, chip.maxDelay).convertFrom0to1 (delayCurve (timeNormalised, extension));
+}
 
 KP_NewFloatParameter::KP_NewFloatParameter (const ParameterInfo& infoToUse, ParameterOwner& ownerToTell)
     : KP_FloatParameterBase (infoToUse.id, infoToUse.name,

@@ -23,6 +23,10 @@ public:
     virtual DelaySwitches getDelaySwitches() const = 0;
 };
 
+/** The delay time in ms that a Delay value gives on the normal or the long line: the
+    knob's taper, then the line's range, as the audio path computes it. */
+float delayMsFor (float timeNormalised, bool extension);
+
 /** The plug-in's one parameter class, made from a catalogue row. Every change tells the
     owner, and the texts follow the product's conventions ("On"/"Off", "Echo"/"Chorus",
     "50.0 %", and for the Delay knob the time in whole ms or the note division that the

@@ -65,13 +65,19 @@ TEST_F (EditorTest, OpensAtTheProcessorsSizeAndScalesThePanelAsOnePicture)
     EXPECT_FLOAT_EQ (corner.getAlpha(), 0.0f);
 }
 
-TEST_F (EditorTest, ARememberedSizeIsShownAsItIsAndOnlyAUserResizeSnapsIt)
+TEST_F (EditorTest, ARememberedSizeOpensInsideTheLimitsAtThePanelsProportions)
 {
-    struct Case { bool saved; int width, height; int dragW, dragH; int snappedW, snappedH; };
+    // From the settings file (saved) or the host project. A size no window could have
+    // (its image would not fit in memory) used to be applied as it was and took the host
+    // down; one outside the limits opened outside them until the user resized.
+    struct Case { bool saved; int width, height; int openW, openH; int dragW, dragH; int snappedW, snappedH; };
     const Case cases[] = {
-        { true,  1200, 1000, 1300, 1100, 1050, 900 }, // above the limits
-        { false, 300,  200,  320,  240,  466,  400 }, // below them, from the host project
-        { true,  933,  800,  800,  500,  800,  686 }, // inside, the ratio is restored
+        { true,  1200, 1000, 1050, 900, 1300, 1100, 1050, 900 }, // above the limits
+        { false, 300,  200,  467,  400, 320,  240,  466,  400 }, // below them, from the host project
+        { true,  933,  800,  933,  800, 800,  500,  800,  686 }, // inside, at the panel's ratio
+        { false, 2000000, 600, 700, 600, 800, 500, 800,  686 },  // wider than any screen
+        { true,  2147483647, 2147483647, 1050, 900, 800, 500, 800, 686 },
+        { false, 1,    1,    467,  400, 600,  500,  600,  514 },
     };
 
     for (const auto& c : cases)
@@ -84,9 +90,9 @@ TEST_F (EditorTest, ARememberedSizeIsShownAsItIsAndOnlyAUserResizeSnapsIt)
         processor->setEditorSize (c.saved ? 700 : c.width, c.saved ? 600 : c.height);
         openEditor();
 
-        EXPECT_EQ (editor->getWidth(), c.width);
-        EXPECT_EQ (editor->getHeight(), c.height);
-        EXPECT_FLOAT_EQ (windowScale (*editor), (float) c.width / 1400.0f);
+        EXPECT_EQ (editor->getWidth(), c.openW);
+        EXPECT_EQ (editor->getHeight(), c.openH);
+        EXPECT_FLOAT_EQ (windowScale (*editor), (float) c.openW / 1400.0f);
 
         userResize (*editor, c.dragW, c.dragH);
         EXPECT_NEAR (editor->getWidth(), c.snappedW, 1);
@@ -131,8 +137,8 @@ TEST_F (EditorTest, ASizeAHostGivesWithoutAskingIsPutRightToThePanelsProportions
     runMessageLoop (50);
     EXPECT_EQ (editor->getHeight(), 716);
 
-    // A size remembered inside the limits but off the proportions (a host once forced it)
-    // opens on them; one outside the limits opens as it is.
+    // A size remembered off the proportions (a host once forced it) opens on them, and one
+    // outside the limits inside them.
     closeEditor();
     processor->setEditorSize (700, 630);
     openEditor();
@@ -141,7 +147,7 @@ TEST_F (EditorTest, ASizeAHostGivesWithoutAskingIsPutRightToThePanelsProportions
     processor->setEditorSize (1200, 1000);
     openEditor();
     runMessageLoop (50);
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1200, 1000));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1050, 900));
 }
 
 TEST_F (EditorTest, ClosingStoresTheSizeInTheSettingsFileOnlyWhenAskedTo)

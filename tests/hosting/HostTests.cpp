@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <atomic>
 #include <iostream>
@@ -208,6 +209,50 @@ protected:
         const auto open = turtle.indexOfChar (keyAt, '"');
         const auto close = turtle.indexOfChar (open + 1, '"');
         turtle = turtle.substring (0, open + 1) + pluginState.toBase64Encoding() + turtle.substring (close);
+        return juce::MemoryBlock (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
+    }
+
+    /** The document our plug-in saved inside the host's state, in either format. */
+    std::unique_ptr<juce::XmlElement> savedDocument (juce::AudioPluginInstance& instance)
+    {
+        settle (instance);
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+
+        juce::MemoryBlock block;
+        if (GetParam() == Format::vst3)
+        {
+            const auto state = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+            const auto* component = state != nullptr ? state->getChildByName ("IComponent") : nullptr;
+            if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText().trim()))
+                return nullptr;
+        }
+        else
+        {
+            const auto turtle = hostState.toString();
+            const auto keyAt = turtle.indexOf (juce::String (lv2Uri) + ":StateString>");
+            const auto open = turtle.indexOfChar (keyAt, '"');
+            if (keyAt < 0 || ! block.fromBase64Encoding (turtle.substring (open + 1, turtle.indexOfChar (open + 1, '"'))))
+                return nullptr;
+        }
+
+        if (block.getSize() <= 8)
+            return nullptr;
+        return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8).trimCharactersAtEnd (juce::String::charToString (0)));
+    }
+
+    /** The host's LV2 state with the plug-in's state string replaced by any text. */
+    juce::MemoryBlock lv2StateWithString (juce::AudioPluginInstance& instance, const juce::String& stateString)
+    {
+        settle (instance);
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        auto turtle = hostState.toString();
+        const auto keyAt = turtle.indexOf (juce::String (lv2Uri) + ":StateString>");
+        EXPECT_GE (keyAt, 0) << turtle;
+        const auto open = turtle.indexOfChar (keyAt, '"');
+        const auto close = turtle.indexOfChar (open + 1, '"');
+        turtle = turtle.substring (0, open + 1) + stateString + turtle.substring (close);
         return juce::MemoryBlock (turtle.toRawUTF8(), turtle.getNumBytesAsUTF8());
     }
 
@@ -608,6 +653,141 @@ TEST_P (HostedPlugin, OutsideStateDocumentsOnlyApplyWhenWholeAndReasonable)
     }
 }
 
+/** An LV2 host keeps the plug-in's state as "<byte count>.<base64>". A count that is
+    negative, beyond 32 bits or beyond any number, or one the characters do not match, is a
+    damaged project: the host goes on, and the instance keeps what it held. */
+TEST_P (HostedPlugin, ADamagedLv2StateStringNeverTakesTheHostDown)
+{
+    if (GetParam() != Format::lv2)
+        GTEST_SKIP() << "the LV2 state string";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+    for (int i = 1; i < 16; ++i)
+        parameter (*instance, i).setValueNotifyingHost (0.3f);
+    const auto before = valuesOf (*instance);
+
+    const auto good = pluginBlock ("<Hollowtide_Preset presetName=\"Lies\" Power=\"1\" Feedback=\"0.5\"/>").toBase64Encoding();
+    const auto rest = good.fromFirstOccurrenceOf (".", true, false);
+    const auto count = good.upToFirstOccurrenceOf (".", false, false);
+
+    const juce::String damaged[] = {
+        "-1" + rest, "4294967295" + rest, "99999999999999999999" + rest, "18446744073709551615" + rest,
+        "2147483648" + rest, "1048577000" + rest, juce::String (count.getIntValue() + 1) + rest,
+        juce::String (count.getIntValue() - 1) + rest, "+" + good, " " + good, "0x20" + rest, rest,
+        count + "." + rest.substring (1, rest.length() - 1), count + rest + "*", count, count + ".", "",
+    };
+
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE (text.substring (0, 40));
+        const auto state = lv2StateWithString (*instance, text);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (valuesOf (*instance), before);
+        EXPECT_TRUE (processesSanely (*instance, 1));
+    }
+
+    // The string the plug-in wrote still applies.
+    const auto state = lv2StateWithString (*instance, good);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (valuesOf (*instance)[5], 0.5f, 1.0e-6f);
+}
+
+/** Values a project holds that no control has: each is brought into its range when read (a
+    value that is not a number gives the parameter's default), so the project the host saves
+    back is sane. Sizes no window could have become sizes the editor can take. */
+TEST_P (HostedPlugin, ValuesOutOfRangeAreMadeSaneBeforeTheyAreKept)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+
+    struct Case
+    {
+        const char* attributes;
+        std::map<juce::String, double> expected; // saved back
+    };
+    const Case cases[] = {
+        { R"(Power="1e308" EchoMode="NaN" Feedback="-inf" Delay="-5" InputGain="9999" Mix="nan" newCurrentWidth="700" newCurrentHeight="99999999999" isHQ="7")",
+          { { "Power", 1.0 }, { "EchoMode", 0.0 }, { "Feedback", 0.0 }, { "Delay", 0.0 }, { "InputGain", 1.0 }, { "Mix", 1.0 }, { "isHQ", 1.0 } } },
+        { R"(Blend="inf" Boost="0x1" StereoSpread="1e-400" Ducking=" 0.25 " OutputGain="0.5.5" isHQ="-1" newCurrentWidth="2000000" newCurrentHeight="600")",
+          { { "Blend", 0.5 }, { "Boost", 0.0 }, { "StereoSpread", 0.0 }, { "Ducking", 0.25 }, { "OutputGain", 0.5 }, { "isHQ", 0.0 } } },
+        { R"(Delay="0.75" newCurrentWidth="100000" newCurrentHeight="100000")", { { "Delay", 0.75 } } },
+        { R"(Delay="0.5" newCurrentWidth="2147483647" newCurrentHeight="2147483647")", { { "Delay", 0.5 } } },
+        { R"(Delay="1" newCurrentWidth="1" newCurrentHeight="1")", { { "Delay", 1.0 } } },
+        { R"(Delay="0.1" newCurrentWidth="-700" newCurrentHeight="1e300")", { { "Delay", 0.1 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        const auto wrapped = hostStateAround (*instance, pluginBlock (juce::String ("<Hollowtide_Preset presetName=\"Odd\" ") + c.attributes + "/>"));
+        instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+        EXPECT_TRUE (processesSanely (*instance, 1));
+
+        const auto saved = savedDocument (*instance);
+        ASSERT_NE (saved, nullptr);
+        for (int i = 0; i < saved->getNumAttributes(); ++i)
+        {
+            const auto name = saved->getAttributeName (i);
+            if (name == "presetName")
+                continue;
+            const auto text = saved->getAttributeValue (i);
+            const auto value = text.getDoubleValue();
+            EXPECT_TRUE (text.containsOnly ("0123456789.-") && std::isfinite (value)) << name << "=" << text;
+            if (name != "newCurrentWidth" && name != "newCurrentHeight" && ! name.endsWith ("Version"))
+                EXPECT_TRUE (value >= 0.0 && value <= 1.0) << name << "=" << text;
+        }
+        for (const auto& [name, value] : c.expected)
+            EXPECT_NEAR (saved->getDoubleAttribute (name, -1.0), value, 1.0e-6) << name;
+
+        // The size kept is one the editor can open at: inside its limits, at 7:6.
+        const auto width = saved->getIntAttribute ("newCurrentWidth"), height = saved->getIntAttribute ("newCurrentHeight");
+        EXPECT_TRUE (width >= 466 && width <= 1050 && std::abs (7 * height - 6 * width) < 7) << width << " x " << height;
+    }
+}
+
+/** Hosts that save a project they restored but have not prepared yet (JUCE's LV2 host makes
+    a fresh instance from the old one's state when it prepares; any host may save right after
+    opening): the state they save carries HQ and the editor size the instance holds. */
+TEST_P (HostedPlugin, AProjectSavedBeforePreparingKeepsHqAndTheEditorSize)
+{
+    const auto document = "<Hollowtide_Preset presetName=\"Kept\" Power=\"1\" Feedback=\"0.5\" "
+                          "newCurrentWidth=\"933\" newCurrentHeight=\"800\" isHQ=\"1\"/>";
+    juce::MemoryBlock project;
+    {
+        auto first = createInstance();
+        ASSERT_NE (first, nullptr);
+        prepare (*first);
+        project = hostStateAround (*first, pluginBlock (document));
+    }
+
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (project.getData(), (int) project.getSize());
+
+    juce::MemoryBlock beforePreparing;
+    reopened->getStateInformation (beforePreparing);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "saved before preparing" : "saved again after preparing");
+        const auto saved = savedDocument (*reopened);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("isHQ"), "1.0");
+        EXPECT_EQ (saved->getStringAttribute ("newCurrentWidth"), "933");
+        EXPECT_EQ (saved->getStringAttribute ("newCurrentHeight"), "800");
+        prepare (*reopened);
+    }
+
+    // And a host that reopens what it saved before preparing finds HQ on.
+    auto again = createInstance();
+    ASSERT_NE (again, nullptr);
+    again->setStateInformation (beforePreparing.getData(), (int) beforePreparing.getSize());
+    prepare (*again);
+    EXPECT_EQ (valuesOf (*again)[0], 1.0f);
+}
+
 /** The factory bank installed where tools/run.sh puts it, for the test's lifetime: the
     plug-in then loads its "00 - INIT" preset in every new instance, as it does for users. */
 class InstalledFactoryBank
@@ -695,16 +875,11 @@ TEST_P (HostedPlugin, AProjectSavedByTheEarlierLv2OpensAsItWas)
 
         // The document the fixture holds: HQ, Boost, Stereo Mode and Delay Extension on.
         // JUCE's LV2 host prepares by making a new instance from the old one's saved state,
-        // and a state saved before the first preparation leaves HQ and the editor's size
-        // out (the rule for hosts that save before they prepare), so in this host a restore
-        // before preparing keeps the sixteen values but not HQ and the size; DAWs restore
-        // into the instance they run (as the second round does).
+        // so HQ and the size also come back when the project is restored before preparing.
         const float expected[] = { 1, 1, 1, 0, 0.62f, 0.47f, 0.31f, 0.22f, 0, 1, 0.35f, 0.18f, 1, 0.4375f, 0.5625f, 0.8f };
         const auto values = valuesOf (*instance);
-        for (int i = restoreFirst ? 1 : 0; i < 16; ++i)
+        for (int i = 0; i < 16; ++i)
             EXPECT_NEAR (values[(size_t) i], expected[i], 1.0e-6f) << parameterNames[i];
-        if (restoreFirst)
-            continue;
         EXPECT_GT (instance->getLatencySamples(), 0) << "HQ on reports the oversampler's latency";
 
         juce::MemoryBlock saved;

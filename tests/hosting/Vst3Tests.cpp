@@ -22,10 +22,12 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -405,8 +407,21 @@ TEST_F (HostedVst3, EachFactoryPresetFileGivesItsPresetsSound)
         // the file's class ID against the component's.
         ASSERT_TRUE (applyPresetFile (*instance, bytes)) << "the file's class is the bundle's component";
 
+        // The host hears of the new values once the plug-in's controller tells it, after
+        // the host's own call has returned (hosts may hold a lock around that call).
         const auto document = juce::parseXML (ovp);
         ASSERT_NE (document, nullptr);
+        const auto applied = [&]
+        {
+            const auto values = valuesOf (*instance);
+            for (int i = 1; i < 16; ++i)
+                if (std::abs (values[(size_t) i] - document->getDoubleAttribute (storedNames[i])) > 1.0e-6)
+                    return false;
+            return true;
+        };
+        for (int waited = 0; waited < 40 && ! applied(); ++waited)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
         const auto values = valuesOf (*instance);
         for (int i = 1; i < 16; ++i)
         {
@@ -592,6 +607,126 @@ bool showsThePedalExactly (const Steinberg::ViewRect& r)
     return std::abs (7 * r.getHeight() - 6 * r.getWidth()) < 7 && r.getWidth() >= 466 && r.getWidth() <= 1050;
 }
 } // namespace
+
+namespace
+{
+/** A host's component handler that, like Ardour 7.3's, takes the same lock in
+    restartComponent that the host holds while it calls setComponentState: told from inside
+    that call, such a host waits for itself for ever. This one notes the fault instead of
+    waiting, and counts the calls that came at a time it could take them. */
+class LockingComponentHandler final : public Steinberg::Vst::IComponentHandler
+{
+public:
+    /** The host's state load: the lock held around the controller's setComponentState. */
+    void loadState (Steinberg::Vst::IEditController& controller, Steinberg::IBStream& stream)
+    {
+        loadingThread = std::this_thread::get_id();
+        loading = true;
+        controller.setComponentState (&stream);
+        loading = false;
+    }
+
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if (loading && std::this_thread::get_id() == loadingThread)
+            ++callsThatWouldFreeze;
+        else if ((flags & Steinberg::Vst::kParamValuesChanged) != 0)
+            ++paramValuesChanged;
+        return kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return kResultOk; }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (iidEqual (iid, Steinberg::Vst::IComponentHandler_iid) || iidEqual (iid, Steinberg::FUnknown_iid))
+        {
+            *object = static_cast<Steinberg::Vst::IComponentHandler*> (this);
+            return kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<int> callsThatWouldFreeze { 0 }, paramValuesChanged { 0 };
+
+private:
+    std::atomic<bool> loading { false };
+    std::thread::id loadingThread;
+};
+} // namespace
+
+/** Ardour 7.3 applies a preset from its own list (and a project) by calling the controller's
+    setComponentState while it holds a lock that its restartComponent takes too. The plug-in
+    tells it of the new values only after the call has returned: from its own message thread,
+    or, with the editor open, from the host's run loop on the host's thread. */
+TEST_F (HostedVst3, AHostThatLocksAroundSetComponentStateIsToldOfTheValuesAfterwards)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* component = componentOf (*instance);
+    ASSERT_NE (component, nullptr);
+
+    juce::MemoryBlock canyon;
+    ASSERT_TRUE (shippedVst3Presets().getChildFile ("07 Canyon.vstpreset").loadFileAsData (canyon));
+
+    for (const auto withEditor : { false, true })
+    {
+        SCOPED_TRACE (withEditor ? "with the editor open" : "without an editor");
+        if (withEditor && std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X server (tools/test.sh starts Xvfb)";
+
+        Controller controller (*instance, bundle);
+        ASSERT_TRUE (controller.isReady());
+        LockingComponentHandler host;
+        ASSERT_EQ (controller.get()->setComponentHandler (&host), kResultOk);
+
+        Ref<Steinberg::IPlugView> view;
+        std::unique_ptr<HostFrame> frame;
+        if (withEditor)
+        {
+            view = Ref<Steinberg::IPlugView> (controller.get()->createView (Steinberg::Vst::ViewType::kEditor));
+            ASSERT_TRUE (view);
+            frame = std::make_unique<HostFrame>();
+            ASSERT_TRUE (frame->attach (*view.get()));
+            runMessages (200);
+        }
+
+        // The factory preset as the host loads it: the component's state, then the
+        // controller's setComponentState under the host's lock.
+        Ref<Steinberg::MemoryStream> presetStream (new Steinberg::MemoryStream (canyon.getData(), (Steinberg::TSize) canyon.getSize()));
+        Steinberg::Vst::PresetFile preset (presetStream.get());
+        ASSERT_TRUE (preset.readChunkList());
+        const auto* entry = preset.getEntry (Steinberg::Vst::kComponentState);
+        ASSERT_NE (entry, nullptr);
+        juce::MemoryBlock state (static_cast<const char*> (canyon.getData()) + entry->offset, (size_t) entry->size);
+
+        for (int load = 0; load < 3; ++load)
+        {
+            Ref<Steinberg::MemoryStream> forComponent (new Steinberg::MemoryStream (state.getData(), (Steinberg::TSize) state.getSize()));
+            ASSERT_EQ (component->setState (forComponent.get()), kResultOk);
+            Ref<Steinberg::MemoryStream> forController (new Steinberg::MemoryStream (state.getData(), (Steinberg::TSize) state.getSize()));
+            host.loadState (*controller.get(), *forController.get());
+        }
+        EXPECT_EQ (host.callsThatWouldFreeze.load(), 0) << "told from inside the host's locked call: the host would freeze";
+
+        for (int waited = 0; waited < 40 && host.paramValuesChanged.load() == 0; ++waited)
+            runMessages (50);
+        EXPECT_GE (host.paramValuesChanged.load(), 1) << "the host is told of the new values";
+
+        if (withEditor)
+        {
+            frame->detach();
+            view.reset();
+            runMessages (100);
+        }
+        EXPECT_EQ (controller.get()->setComponentHandler (nullptr), kResultOk);
+    }
+}
 
 TEST_F (HostedVst3, TheEditorTellsTheHostTheSizeItTakesAndKeepsIt)
 {

@@ -42,7 +42,7 @@ TEST_F (ProcessorTest, Identity)
     EXPECT_EQ (JucePlugin_VersionCode, 0x10101);
     EXPECT_EQ (JucePlugin_PluginCode, ('T' << 24) | ('q' << 16) | ('4' << 8) | 'w');
     EXPECT_EQ (processor.getParameters().size(), 16);
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_GT (processor.getTailLengthSeconds(), 0.0) << "the echoes go on after the input";
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
@@ -134,7 +134,6 @@ TEST_F (ProcessorTest, DefaultsWithoutInitPreset)
         EXPECT_EQ (processor.getParameters()[i]->getValue(), expected[i]) << i;
     EXPECT_EQ (processor.getPresetSession().getName(), "");
     EXPECT_EQ (processor.getPresetSession().getPosition(), 0);
-    EXPECT_FALSE (processor.isLoadedBeforePrepare());
     EXPECT_EQ (processor.getSettings().initPresetPath, "");
 }
 
@@ -147,7 +146,6 @@ TEST_F (ProcessorTest, InitPresetIsLoadedFromASubFolder)
     EXPECT_EQ (processor.getParameterByID ("HQ")->getValue(), 0.0f) << "a preset never sets HQ";
     EXPECT_EQ (processor.getPresetSession().getName(), "Factory init");
     EXPECT_EQ (processor.getSettings().initPresetPath, file.getFullPathName());
-    EXPECT_FALSE (processor.isLoadedBeforePrepare()) << "the init preset never keeps HQ and the size out of the project";
 }
 
 TEST_F (ProcessorTest, InitPresetSearchRules)

@@ -110,57 +110,44 @@ TEST_F (StateTest, SaveAndRestoreRoundTrip)
     EXPECT_EQ (restored->getEditorSize().width, 933);
     EXPECT_EQ (restored->getEditorSize().height, 800);
     EXPECT_EQ (restored->getPresetSession().getName(), "Round trip");
-    EXPECT_FALSE (restored->isLoadedBeforePrepare());
 }
 
-TEST_F (StateTest, RestoreBeforePrepareLeavesHostPartOutOnlyUntilPrepared)
+TEST_F (StateTest, TheHostStateAlwaysCarriesHqAndTheEditorSizeTheInstanceHolds)
 {
-    // A host that restores its project before preparing the plug-in (every VST3 host).
+    // A host that restores its project and saves it again before preparing the plug-in
+    // (JUCE's LV2 host does so whenever it prepares; any host may save right after opening).
     set ("HQ", 1.0f);
-    processor->setEditorSize (900, processor->getEditorSize().height);
+    processor->setEditorSize (910, 780);
     const auto saved = stateOf (*processor);
     auto fresh = std::make_unique<HollowtideAudioProcessor>();
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_TRUE (fresh->isLoadedBeforePrepare());
-    EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (false));
 
-    // Once prepared, HQ and the size are the restored, live values and are saved again,
-    // so a project keeps them however often it is reopened and saved.
-    prepare (*fresh);
-    const auto resaved = documentOf (stateOf (*fresh));
-    EXPECT_EQ (attributeNames (*resaved), expectedAttributes (true));
-    EXPECT_EQ (resaved->getStringAttribute ("isHQ"), "1.0");
-    EXPECT_EQ (resaved->getStringAttribute ("newCurrentWidth"), "900");
+    for (const auto* step : { "restored, not yet prepared", "prepared", "restored again while prepared" })
+    {
+        SCOPED_TRACE (step);
+        const auto resaved = documentOf (stateOf (*fresh));
+        ASSERT_NE (resaved, nullptr);
+        EXPECT_EQ (attributeNames (*resaved), expectedAttributes (true));
+        EXPECT_EQ (resaved->getStringAttribute ("isHQ"), "1.0");
+        EXPECT_EQ (resaved->getStringAttribute ("newCurrentWidth"), "910");
+        EXPECT_EQ (resaved->getStringAttribute ("newCurrentHeight"), "780");
 
-    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_FALSE (fresh->isLoadedBeforePrepare());
-    EXPECT_EQ (attributeNames (*documentOf (stateOf (*fresh))), expectedAttributes (true));
-}
+        if (juce::String (step) == "restored, not yet prepared")
+            prepare (*fresh);
+        else
+            fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    }
 
-TEST_F (StateTest, PresetFilesNeverKeepTheHostPartOutOfTheProject)
-{
-    // A preset loaded before preparation (the init preset, the renderer's --preset) carries
-    // no host part, so it must not make the project forget HQ and the size.
+    // A preset file loaded before preparation (the init preset, the renderer's --preset)
+    // carries no host part and leaves the instance's own in the project.
     const auto preset = writePreset ("<Hollowtide_Preset presetName=\"Early\" Feedback=\"0.5\"/>");
-    auto fresh = std::make_unique<HollowtideAudioProcessor>();
-    fresh->loadPresetFile (preset);
-    EXPECT_FALSE (fresh->isLoadedBeforePrepare());
-    fresh->getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
-    const auto saved = documentOf (stateOf (*fresh));
-    EXPECT_EQ (attributeNames (*saved), expectedAttributes (true));
-    EXPECT_EQ (saved->getStringAttribute ("isHQ"), "1.0");
-
-    // Nor does it clear the mark of a restore that happened before preparation.
-    const auto block = stateOf (*fresh);
-    fresh->setStateInformation (block.getData(), (int) block.getSize());
-    ASSERT_TRUE (fresh->isLoadedBeforePrepare());
-    fresh->loadPresetFile (preset);
-    EXPECT_TRUE (fresh->isLoadedBeforePrepare());
-
-    // After preparation, a preset load clears it, as any load does.
-    prepare (*fresh);
-    fresh->loadPresetFile (preset);
-    EXPECT_FALSE (fresh->isLoadedBeforePrepare());
+    auto early = std::make_unique<HollowtideAudioProcessor>();
+    early->getParameterByID ("HQ")->setValueNotifyingHost (1.0f);
+    early->loadPresetFile (preset);
+    const auto earlySaved = documentOf (stateOf (*early));
+    ASSERT_NE (earlySaved, nullptr);
+    EXPECT_EQ (attributeNames (*earlySaved), expectedAttributes (true));
+    EXPECT_EQ (earlySaved->getStringAttribute ("isHQ"), "1.0");
 }
 
 TEST_F (StateTest, RestoreWithoutHostPartSwitchesHqOffAndKeepsTheSize)
@@ -223,9 +210,10 @@ TEST_F (StateTest, PresetLoadRules)
         { "missing attribute returns to default", "<Hollowtide_Preset presetName=\"C\" Mix=\"0.2\"/>", false, 0.0f, 0.2f, "C" },
         { "locked parameter keeps its value", "<Hollowtide_Preset presetName=\"D\" Mix=\"0.2\"/>", true, 0.77f, 0.2f, "D" },
         { "attribute names are case-sensitive", "<Hollowtide_Preset presetName=\"E\" feedback=\"0.9\"/>", false, 0.0f, 1.0f, "E" },
-        { "text that is not a number reads as 0", "<Hollowtide_Preset presetName=\"F\" Feedback=\"lots\" Mix=\"x\"/>", false, 0.0f, 0.0f, "F" },
+        { "text that is not a number gives the default", "<Hollowtide_Preset presetName=\"F\" Feedback=\"lots\" Mix=\"x\"/>", false, 0.0f, 1.0f, "F" },
+        { "not-a-number and infinity give the default", "<Hollowtide_Preset Feedback=\"nan\" Mix=\"-inf\"/>", false, 0.0f, 1.0f, "" },
         { "missing name gives an empty name", "<Hollowtide_Preset Feedback=\"0.6\"/>", false, 0.6f, 1.0f, "" },
-        { "out-of-range values are stored unchanged", "<Hollowtide_Preset Feedback=\"1.5\" Mix=\"-2\"/>", false, 1.5f, -2.0f, "" },
+        { "out-of-range values are brought into range", "<Hollowtide_Preset Feedback=\"1.5\" Mix=\"-2\"/>", false, 1.0f, 0.0f, "" },
     };
 
     for (const auto& c : cases)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace orvalis::lv2
 {
@@ -315,6 +316,36 @@ void Lv2Instance::run (uint32_t numSamples) noexcept
 }
 
 //==============================================================================
+std::optional<juce::MemoryBlock> decodeStateString (const char* text, size_t length)
+{
+    // The state string is "<byte count>.<the bytes in JUCE's base64 alphabet>", as
+    // juce::MemoryBlock::toBase64Encoding writes it. The count is read here before anything
+    // is allocated: JUCE's own decoder takes any count it finds (negative, or terabytes) as
+    // the size to allocate. A count above the largest state, or characters that do not
+    // spell exactly that many bytes, refuse the string.
+    static constexpr std::string_view alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const size_t maximumBytes = (size_t) DocumentBounds::maximumXmlBytes + 64;
+
+    size_t count = 0, at = 0;
+    for (; at < length && text[at] >= '0' && text[at] <= '9'; ++at)
+    {
+        count = count * 10 + (size_t) (text[at] - '0');
+        if (count > maximumBytes)
+            return std::nullopt;
+    }
+    if (at == 0 || at == length || text[at] != '.')
+        return std::nullopt;
+
+    const std::string_view characters (text + at + 1, length - at - 1);
+    if (characters.size() != (count * 8 + 5) / 6 || characters.find_first_not_of (alphabet) != std::string_view::npos)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (juce::String (juce::CharPointer_ASCII (text), length)) || block.getSize() != count)
+        return std::nullopt;
+    return block;
+}
+
 LV2_State_Status Lv2Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (map == nullptr)
@@ -341,17 +372,11 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
     if (type != atomString)
         return LV2_STATE_ERR_BAD_TYPE;
 
-    // Base64 takes four characters for three bytes: a text longer than the largest state
-    // document allows is refused before anything is decoded.
-    const auto length = ::strnlen (data, size);
-    if (length > (size_t) DocumentBounds::maximumXmlBytes / 3 * 4 + 64)
+    const auto block = decodeStateString (data, ::strnlen (data, size));
+    if (! block.has_value())
         return LV2_STATE_ERR_UNKNOWN;
 
-    juce::MemoryBlock block;
-    if (! block.fromBase64Encoding (juce::String::fromUTF8 (data, (int) length)))
-        return LV2_STATE_ERR_UNKNOWN;
-
-    processor->setStateInformation (block.getData(), (int) block.getSize());
+    processor->setStateInformation (block->getData(), (int) block->getSize());
 
     // HQ belongs to the project (presets leave it out): a state without it leaves it to
     // its port.
@@ -376,22 +401,41 @@ using orvalis::lv2::Lv2Instance;
 
 Lv2Instance& instanceOf (LV2_Handle handle) { return *static_cast<Lv2Instance*> (handle); }
 
+/** Calls into the plug-in from the host's C interface: an exception must never unwind into
+    a host written in C (it would end the host with "terminate called"). What failed answers
+    as the host's interface lets it: no instance, an error status, nothing done. */
+template <typename Result, typename Call>
+Result guarded (Result failed, Call&& call) noexcept
+{
+    try
+    {
+        return call();
+    }
+    catch (...)
+    {
+        return failed;
+    }
+}
+
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-    auto instance = std::make_unique<Lv2Instance> (rate, features);
-    return instance->isUsable() ? instance.release() : nullptr;
+    return guarded<LV2_Handle> (nullptr, [&]() -> LV2_Handle
+    {
+        auto instance = std::make_unique<Lv2Instance> (rate, features);
+        return instance->isUsable() ? instance.release() : nullptr;
+    });
 }
 
 const void* extensionData (const char* uri)
 {
     static const LV2_State_Interface state {
         [] (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle sh, uint32_t, const LV2_Feature* const*)
-        { return instanceOf (h).save (store, sh); },
+        { return guarded (LV2_STATE_ERR_UNKNOWN, [&] { return instanceOf (h).save (store, sh); }); },
         [] (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle sh, uint32_t, const LV2_Feature* const*)
-        { return instanceOf (h).restore (retrieve, sh); }
+        { return guarded (LV2_STATE_ERR_UNKNOWN, [&] { return instanceOf (h).restore (retrieve, sh); }); }
     };
 
-    return std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
+    return uri != nullptr && std::strcmp (uri, LV2_STATE__interface) == 0 ? &state : nullptr;
 }
 } // namespace
 
@@ -401,10 +445,10 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
         JucePlugin_LV2URI,
         instantiate,
         [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
-        [] (LV2_Handle h) { instanceOf (h).activate(); },
+        [] (LV2_Handle h) { guarded (0, [&] { instanceOf (h).activate(); return 0; }); },
         [] (LV2_Handle h, uint32_t n) { instanceOf (h).run (n); },
-        [] (LV2_Handle h) { instanceOf (h).deactivate(); },
-        [] (LV2_Handle h) { delete &instanceOf (h); },
+        [] (LV2_Handle h) { guarded (0, [&] { instanceOf (h).deactivate(); return 0; }); },
+        [] (LV2_Handle h) { guarded (0, [&] { delete &instanceOf (h); return 0; }); },
         extensionData
     };
 

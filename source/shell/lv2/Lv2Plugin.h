@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace orvalis::lv2
 {
@@ -52,6 +53,10 @@ private:
     int beatUnit = 4;
     int64_t bar = 0, frame = 0;
 };
+
+/** The plug-in's state block from the string an LV2 host keeps: nothing when the string is
+    not one the plug-in wrote (a count that lies, a count above any state, stray characters). */
+std::optional<juce::MemoryBlock> decodeStateString (const char* text, size_t length);
 
 /** One instance of the plug-in in an LV2 host: the processor, its ports and the state
     extension. The UI reaches the processor through the host's instance access. */
