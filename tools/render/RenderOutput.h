@@ -36,6 +36,10 @@ std::unique_ptr<RenderOutput> prepareOutputFile (const juce::File& output, Sampl
 /** A WAV stream on standard output. */
 std::unique_ptr<RenderOutput> prepareStandardOutput (SampleFormat format, juce::String& error);
 
+/** A render stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its temporary file before
+    it ends as the signal asks, so that nothing of it is left beside the output. */
+void removeTemporaryFileOnSignals();
+
 /** The output must be a new name or a regular file: anything else (a device, a pipe, a
     link, a folder) is never removed or replaced. */
 bool isNewOrRegularFile (const juce::File& file);
