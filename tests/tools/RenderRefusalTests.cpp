@@ -70,7 +70,7 @@ private:
     juce::File folder;
 };
 
-/** A 16-bit PCM-like WAV header with the fields given, followed by frames of silence. */
+/** A WAV file with the format fields given, its audio a byte pattern (garbage shows). */
 juce::MemoryBlock wavBytes (juce::uint16 tag, int channels, int bits, int blockAlign, int frames,
                             juce::uint32 declaredDataBytes, int formatChunkSize = 16, bool formatFirst = true)
 {
@@ -146,12 +146,13 @@ TEST_F (RenderToolTest, AFullDiskIsNeverASuccess)
 {
     const auto input = writeSignal ("in.wav", 2, 48000.0, 48000);
 
-    struct Case { const char* description; const char* extension; juce::int64 shortfall; };
+    // The disk's space comes in pages of 4 KB; a case leaves room for all but a few of the
+    // pages the result needs.
+    struct Case { const char* description; const char* extension; int pagesShort; };
     const Case cases[] = {
-        { "WAV, 6 KB short", ".wav", 6 * 1024 },
-        { "FLAC, 6 KB short", ".flac", 6 * 1024 },
-        { "WAV, 1 KB short", ".wav", 1024 },
-        { "WAV, 64 KB short", ".wav", 64 * 1024 },
+        { "WAV, one page short", ".wav", 1 },
+        { "FLAC, two pages short", ".flac", 2 },
+        { "WAV, 64 KB short", ".wav", 16 },
     };
 
     const auto folder = home.folder().getChildFile ("small disk");
@@ -169,7 +170,8 @@ TEST_F (RenderToolTest, AFullDiskIsNeverASuccess)
         auto args = juce::StringArray { input.getFullPathName(), "-o", roomy.getFullPathName() };
         args.addArray (options);
         ASSERT_EQ (run (args).exitCode, 0);
-        const auto needed = roomy.getSize();
+        constexpr juce::int64 page = 4096;
+        const auto pagesNeeded = (roomy.getSize() + page - 1) / page;
 
         // A previous render, and a filler that leaves room for all but the shortfall.
         for (const auto& name : namesIn (folder))
@@ -177,17 +179,15 @@ TEST_F (RenderToolTest, AFullDiskIsNeverASuccess)
         const auto output = folder.getChildFile (juce::String ("render") + c.extension);
         ASSERT_TRUE (output.replaceWithText ("the previous render"));
         const auto filler = folder.getChildFile ("filler");
-        constexpr juce::int64 page = 4096;
-        const auto fillerSize = (disk.freeBytes() - (needed - c.shortfall)) / page * page;
-        ASSERT_GT (fillerSize, 0);
+        const auto room = (pagesNeeded - c.pagesShort) * page;
+        ASSERT_GT (disk.freeBytes(), room);
         {
             juce::FileOutputStream out (filler);
-            ASSERT_TRUE (out.writeRepeatedByte (0, (size_t) fillerSize));
+            ASSERT_TRUE (out.writeRepeatedByte (0, (size_t) (disk.freeBytes() - room)));
             out.flush();
             ASSERT_TRUE (out.getStatus().wasOk());
         }
-        ASSERT_LT (disk.freeBytes(), needed);
-        ASSERT_GT (disk.freeBytes(), needed - c.shortfall - page);
+        ASSERT_EQ (disk.freeBytes(), room);
 
         args = { input.getFullPathName(), "-o", output.getFullPathName() };
         args.addArray (options);
@@ -395,7 +395,7 @@ TEST_F (RenderToolTest, NoticesAClosedStandardInputOrOutput)
     {
         SCOPED_TRACE (c.description);
         output.deleteFile();
-        const auto result = runShell ("timeout 30 /bin/sh -c " + (c.commandLine + " 2>&1").quoted ('\'') + " 2>&1");
+        const auto result = runShell ("timeout 15 /bin/sh -c " + c.commandLine.quoted ('\'') + " 2>&1");
         EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         EXPECT_EQ (output.existsAsFile(), c.writesOutput);
@@ -404,7 +404,7 @@ TEST_F (RenderToolTest, NoticesAClosedStandardInputOrOutput)
     // Closed standard output with the result going to a file: the render goes on (its
     // messages have nowhere to go), and the file is whole.
     output.deleteFile();
-    const auto quietRender = runShell ("timeout 30 " + renderer() + " " + in + " -o " + out + " --tail 0 >&-");
+    const auto quietRender = runShell ("timeout 15 " + renderer() + " " + in + " -o " + out + " --tail 0 >&-");
     EXPECT_EQ (quietRender.exitCode, 0) << quietRender.output;
     ASSERT_TRUE (output.existsAsFile());
     EXPECT_EQ (open (output)->lengthInSamples, 4800);
@@ -432,13 +432,13 @@ TEST_F (RenderToolTest, RefusesInputsThatAreNotRegularFiles)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
-        const auto alone = runShell ("timeout 30 " + renderer() + " " + c.input.quoted() + " -o "
+        const auto alone = runShell ("timeout 15 " + renderer() + " " + c.input.quoted() + " -o "
                                      + outputs.getChildFile ("alone.wav").getFullPathName().quoted() + " 2>&1");
         EXPECT_EQ (alone.exitCode, 1) << alone.output;
         EXPECT_TRUE (alone.output.contains (c.input + " " + c.message)) << alone.output;
         EXPECT_FALSE (alone.output.contains ("offline render")) << "refused before rendering: " << alone.output;
 
-        const auto batch = runShell ("timeout 60 " + renderer() + " " + good.getFullPathName().quoted() + " " + c.input.quoted()
+        const auto batch = runShell ("timeout 15 " + renderer() + " " + good.getFullPathName().quoted() + " " + c.input.quoted()
                                      + " -o " + outputs.getFullPathName().quoted() + " --tail 0 2>&1");
         EXPECT_EQ (batch.exitCode, 1) << batch.output;
         EXPECT_TRUE (batch.output.contains (c.message)) << batch.output;
@@ -452,8 +452,18 @@ TEST_F (RenderToolTest, RefusesInputsThatAreNotRegularFiles)
 // output stays as it was.
 TEST_F (RenderToolTest, AStoppedRenderLeavesNothingBehind)
 {
-    const auto input = writeSignal ("long.wav", 2, 48000.0, 48000 * 60);
-    const auto second = writeSignal ("long2.wav", 2, 48000.0, 48000 * 60);
+    // Long silent inputs as sparse files: 23 minutes each, on no disk space.
+    const auto silence = [&] (const juce::String& name)
+    {
+        const auto file = home.folder().getChildFile (name);
+        const juce::int64 frames = 1 << 26;
+        const auto header = wavBytes (1, 2, 16, 4, 0, (juce::uint32) (frames * 4));
+        EXPECT_TRUE (file.replaceWithData (header.getData(), header.getSize()));
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (header.getSize() + frames * 4)), 0);
+        return file;
+    };
+    const auto input = silence ("long.wav");
+    const auto second = silence ("long2.wav");
     const auto folder = home.folder().getChildFile ("out");
     folder.createDirectory();
     const auto output = folder.getChildFile ("long.wav");
