@@ -151,6 +151,8 @@ public:
 
     int readNext (juce::AudioBuffer<float>& block, int count, juce::String& error) override
     {
+        if (totalFrames > 0)
+            count = (int) juce::jmin ((juce::int64) count, (juce::int64) totalFrames - framesDelivered);
         int done = 0;
         while (done < count)
         {
@@ -183,14 +185,12 @@ public:
     {
         // Nothing may follow the declared end but the end of the file, and the audio must
         // match the signature the encoder computed.
-        while (! ended)
-        {
+        while (pendingStart == pendingCount && ! ended)
             if (! decodeNextFrame (error))
                 return false;
-            if (pendingCount > 0)
-                return refuse ("holds more audio than the " + juce::String ((juce::int64) totalFrames)
-                               + " frames its stream information declares", error);
-        }
+        if (pendingStart < pendingCount)
+            return refuse ("holds more audio than the " + juce::String ((juce::int64) totalFrames)
+                           + " frames its stream information declares", error);
 
         const bool signatureMatches = FLAC__stream_decoder_finish (decoder);
         if (failure.isNotEmpty())
