@@ -158,15 +158,7 @@ class FileOutput final : public RenderOutput
 {
 public:
     FileOutput (const juce::File& outputToUse, const juce::File& temporaryToUse, SampleFormat formatToUse)
-        : output (outputToUse), temporary (temporaryToUse), format (formatToUse)
-    {
-        const auto path = temporary.getFullPathName().toStdString();
-        if (path.size() < sizeof (pendingTemporary))
-        {
-            std::memcpy (pendingTemporary, path.c_str(), path.size() + 1);
-            havePendingTemporary = 1;
-        }
-    }
+        : output (outputToUse), temporary (temporaryToUse), format (formatToUse) {}
 
     ~FileOutput() override
     {
@@ -453,9 +445,18 @@ std::unique_ptr<RenderOutput> prepareOutputFile (const juce::File& output, Sampl
         return nullptr;
     }
 
+    // Named for the signal handler before it exists, so that no moment is left in which a
+    // signal would leave it behind.
     const auto temporary = folder.getNonexistentChildFile ("." + output.getFileName() + ".partial", ".tmp", false);
+    const auto path = temporary.getFullPathName().toStdString();
+    if (path.size() < sizeof (pendingTemporary))
+    {
+        std::memcpy (pendingTemporary, path.c_str(), path.size() + 1);
+        havePendingTemporary = 1;
+    }
     if (! temporary.create().wasOk())
     {
+        havePendingTemporary = 0;
         error = "cannot write in the output folder " + folder.getFullPathName();
         return nullptr;
     }
