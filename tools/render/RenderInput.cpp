@@ -639,7 +639,7 @@ std::unique_ptr<RenderInput> openInputFile (const juce::File& file, juce::String
     const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
-        error = errno == ENOENT ? "input file not found: " + path : "cannot open " + path + ": " + std::strerror (errno);
+        error = errno == ENOENT ? "input file not found: " + path : "cannot open " + path + ": " + juce::String (std::strerror (errno));
         return nullptr;
     }
 

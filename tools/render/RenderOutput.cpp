@@ -174,7 +174,7 @@ public:
         const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
         {
-            error = "cannot write " + temporary.getFullPathName() + ": " + std::strerror (errno);
+            error = "cannot write " + temporary.getFullPathName() + ": " + juce::String (std::strerror (errno));
             return false;
         }
         stream = std::make_unique<CheckedFileStream> (fd);
