@@ -261,20 +261,19 @@ TEST_F (RenderToolTest, RefusesADamagedFlacFile)
         const char* description;
         std::function<void (juce::MemoryBlock&)> damage;
         const char* message;
-        bool flacTestFails;
     };
     const Case cases[] = {
-        { "40 bytes overwritten", [&] (auto& b) { std::memset ((char*) b.getData() + middle, 0x5a, 40); }, "the input is damaged at frame ", true },
-        { "one flipped bit", [&] (auto& b) { b[middle] = (char) (b[middle] ^ 0x10); }, "a frame whose CRC does not match", true },
-        { "3000 bytes removed", [&] (auto& b) { b.removeSection (middle, 3000); }, "the input is damaged at frame ", true },
+        { "40 bytes overwritten", [&] (auto& b) { std::memset ((char*) b.getData() + middle, 0x5a, 40); }, "the input is damaged at sample " },
+        { "one flipped bit", [&] (auto& b) { b[middle] = (char) (b[middle] ^ 0x10); }, "a frame whose CRC does not match" },
+        { "3000 bytes removed", [&] (auto& b) { b.removeSection (middle, 3000); }, "the input is damaged at sample " },
         { "stream information says mono", [&] (auto& b) { b[channelsAndDepth] = (char) (b[channelsAndDepth] & ~0x02); },
-          "a frame holds 2 channels where its stream information declares 1", false },
-        { "stream information says 16-bit", [&] (auto& b) { b[channelsAndDepth] = (char) (b[channelsAndDepth] & ~0x01); },
-          "a frame holds 24-bit samples where its stream information declares 16-bit", false },
+          "a frame holds 2 channels where its stream information declares 1" },
+        { "stream information says 8-bit", [&] (auto& b) { b[channelsAndDepth] = (char) (b[channelsAndDepth] & ~0x01); },
+          "a frame holds 24-bit samples where its stream information declares 8-bit" },
         { "MD5 signature does not match", [&] (auto& b) { b[md5 + 3] = (char) (b[md5 + 3] ^ 0xff); },
-          "does not match the MD5 signature", true },
+          "does not match the MD5 signature" },
         { "over 2^32 frames declared", [&] (auto& b) { b[totalHigh] = (char) (b[totalHigh] | 0x01); },
-          "declares 4295063296 frames, and its audio does not reach the last of them", false },
+          "declares 4295063296 frames, and its audio does not reach the last of them" },
     };
 
     for (const auto& c : cases)
@@ -284,8 +283,7 @@ TEST_F (RenderToolTest, RefusesADamagedFlacFile)
         c.damage (bytes);
         const auto damaged = home.folder().getChildFile ("damaged.flac");
         ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
-        if (c.flacTestFails)
-            EXPECT_NE (runShell ("flac -t -s " + damaged.getFullPathName().quoted()).exitCode, 0) << "the reference decoder agrees";
+        EXPECT_NE (runShell ("flac -t -s " + damaged.getFullPathName().quoted()).exitCode, 0) << "the reference decoder agrees";
 
         const auto output = home.folder().getChildFile ("out.wav");
         const auto result = run ({ damaged.getFullPathName(), "-o", output.getFullPathName(), "--tail", "0" });
@@ -302,7 +300,7 @@ TEST_F (RenderToolTest, RefusesADamagedFlacFile)
     const auto damaged = home.folder().getChildFile ("flipped.flac");
     ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto result = run ({ damaged.getFullPathName(), "-o", home.folder().getChildFile ("x.wav").getFullPathName() });
-    const auto frame = result.output.fromFirstOccurrenceOf ("damaged at frame ", false, false).getLargeIntValue();
+    const auto frame = result.output.fromFirstOccurrenceOf ("damaged at sample ", false, false).getLargeIntValue();
     EXPECT_GT (frame, 0) << result.output;
     EXPECT_LT (frame, 96000) << result.output;
 
@@ -384,21 +382,21 @@ TEST_F (RenderToolTest, NoticesAClosedStandardInputOrOutput)
     const auto output = home.folder().getChildFile ("out.wav");
     const auto in = input.getFullPathName().quoted(), out = output.getFullPathName().quoted();
 
-    struct Case { const char* description; juce::String commandLine; int exitCode; const char* message; bool writesOutput; };
+    struct Case { const char* description; juce::String commandLine; const char* message; };
     const Case cases[] = {
-        { "stream from a closed standard input", renderer() + " - -o " + out + " <&-", 1, "standard input is closed", false },
-        { "stream to a closed standard output", renderer() + " " + in + " -o - >&-", 1, "standard output is closed", false },
-        { "stream from and to closed descriptors", renderer() + " - -o - <&- >&-", 1, "standard input is closed", false },
+        { "stream from a closed standard input", renderer() + " - -o " + out + " <&-", "standard input is closed" },
+        { "stream to a closed standard output", renderer() + " " + in + " -o - >&-", "standard output is closed" },
+        { "stream from and to closed descriptors", renderer() + " - -o - <&- >&-", "standard input is closed" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
         output.deleteFile();
-        const auto result = runShell ("timeout 15 /bin/sh -c " + c.commandLine.quoted ('\'') + " 2>&1");
-        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
+        const auto result = runShell ("timeout 15 " + c.commandLine);
+        EXPECT_EQ (result.exitCode, 1) << result.output;
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
-        EXPECT_EQ (output.existsAsFile(), c.writesOutput);
+        EXPECT_FALSE (output.existsAsFile());
     }
 
     // Closed standard output with the result going to a file: the render goes on (its

@@ -225,7 +225,7 @@ private:
     void noteFailure (const juce::String& why)
     {
         if (failure.isEmpty())
-            failure = "the input is damaged at frame " + juce::String (framesDecoded) + " (" + timeOf (framesDecoded, sampleRate)
+            failure = "the input is damaged at sample " + juce::String (framesDecoded) + " (" + timeOf (framesDecoded, sampleRate)
                     + "): " + why + ": " + file.getFullPathName();
     }
 
