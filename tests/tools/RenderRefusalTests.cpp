@@ -70,12 +70,14 @@ private:
     juce::File folder;
 };
 
-/** A WAV file with the format fields given, its audio a byte pattern (garbage shows). */
+/** A WAV file with the format fields given (and the extension of an extensible format),
+    its audio a byte pattern, so that garbage shows. */
 juce::MemoryBlock wavBytes (juce::uint16 tag, int channels, int bits, int blockAlign, int frames,
-                            juce::uint32 declaredDataBytes, int formatChunkSize = 16, bool formatFirst = true)
+                            juce::uint32 declaredDataBytes, const juce::MemoryBlock& extension = {}, bool formatFirst = true)
 {
     juce::MemoryOutputStream out;
     const auto dataBytes = (juce::uint32) (frames * juce::jmax (1, blockAlign));
+    const auto formatChunkSize = 16 + (int) extension.getSize();
     out.write ("RIFF", 4);
     out.writeInt ((int) (4 + 8 + formatChunkSize + 8 + dataBytes));
     out.write ("WAVE", 4);
@@ -90,7 +92,7 @@ juce::MemoryBlock wavBytes (juce::uint16 tag, int channels, int bits, int blockA
         out.writeInt (48000 * blockAlign);
         out.writeShort ((short) blockAlign);
         out.writeShort ((short) bits);
-        out.writeRepeatedByte (0, (size_t) (formatChunkSize - 16));
+        out << extension;
     };
 
     if (formatFirst)
@@ -98,9 +100,23 @@ juce::MemoryBlock wavBytes (juce::uint16 tag, int channels, int bits, int blockA
     out.write ("data", 4);
     out.writeInt ((int) declaredDataBytes);
     for (juce::uint32 i = 0; i < dataBytes; ++i)
-        out.writeByte ((char) ((i * 37) & 0xff)); // not silence: garbage shows
+        out.writeByte ((char) ((i * 37) & 0xff));
     if (! formatFirst)
         formatChunk();
+    return out.getMemoryBlock();
+}
+
+/** The extension of WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask and the sub-format
+    (1 PCM, 3 float) in the standard GUID. */
+juce::MemoryBlock extensibleFormat (juce::uint16 subFormat, int validBits)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort (22);
+    out.writeShort ((short) validBits);
+    out.writeInt (3);
+    out.writeShort ((short) subFormat);
+    const juce::uint8 guidTail[] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+    out.write (guidTail, sizeof (guidTail));
     return out.getMemoryBlock();
 }
 
@@ -339,8 +355,11 @@ TEST_F (RenderToolTest, ReadsWavFilesAndStreamsByOneSetOfRules)
         { "20-bit PCM", wavBytes (1, 2, 20, 5, 4800, 4800 * 5), "sample format (20-bit PCM) is not supported" },
         { "float tag, 24-bit samples", wavBytes (3, 2, 24, 6, 4800, 4800 * 6), "sample format (24-bit float) is not supported" },
         { "float tag, 16-bit samples", wavBytes (3, 1, 16, 2, 4800, 4800 * 2), "sample format (16-bit float) is not supported" },
+        { "extensible, 12-bit PCM", wavBytes (0xfffe, 2, 12, 4, 4800, 4800 * 4, extensibleFormat (1, 12)), "sample format (12-bit PCM) is not supported" },
+        { "extensible, 24-bit float", wavBytes (0xfffe, 2, 24, 6, 4800, 4800 * 6, extensibleFormat (3, 24)), "sample format (24-bit float) is not supported" },
         { "block size that is not a frame", wavBytes (1, 2, 16, 6, 4800, 4800 * 6), "format chunk is damaged" },
-        { "format chunk after the audio", wavBytes (1, 2, 16, 4, 4800, 4800 * 4, 16, false), "has no format chunk before its audio" },
+        { "8-bit mono in 2-byte blocks", wavBytes (1, 1, 8, 2, 4800, 4800 * 2), "format chunk is damaged" },
+        { "format chunk after the audio", wavBytes (1, 2, 16, 4, 4800, 4800 * 4, {}, false), "has no format chunk before its audio" },
     };
 
     const auto output = home.folder().getChildFile ("out.wav");
