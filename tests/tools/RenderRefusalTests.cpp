@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -25,14 +26,14 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
-/** The names in a folder, hidden ones too, sorted. */
-juce::StringArray namesIn (const juce::File& folder)
+/** The names in a folder, hidden ones too, sorted and joined by spaces. */
+juce::String namesIn (const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         names.add (entry.getFileName());
     names.sort (false);
-    return names;
+    return names.joinIntoString (" ");
 }
 
 /** A tmpfs mounted for the test's lifetime: a disk that really fills up. */
@@ -190,8 +191,8 @@ TEST_F (RenderToolTest, AFullDiskIsNeverASuccess)
         const auto pagesNeeded = (roomy.getSize() + page - 1) / page;
 
         // A previous render, and a filler that leaves room for all but the shortfall.
-        for (const auto& name : namesIn (folder))
-            folder.getChildFile (name).deleteFile();
+        for (const auto& entry : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            entry.deleteFile();
         const auto output = folder.getChildFile (juce::String ("render") + c.extension);
         ASSERT_TRUE (output.replaceWithText ("the previous render"));
         const auto filler = folder.getChildFile ("filler");
@@ -212,7 +213,7 @@ TEST_F (RenderToolTest, AFullDiskIsNeverASuccess)
         EXPECT_TRUE (result.output.contains ("writing " + output.getFullPathName() + " failed: No space left on device"))
             << result.output;
         EXPECT_EQ (output.loadFileAsString(), "the previous render");
-        EXPECT_EQ (namesIn (folder), juce::StringArray ({ "filler", output.getFileName() })) << "no temporary file is left";
+        EXPECT_EQ (namesIn (folder), "filler " + output.getFileName()) << "no temporary file is left";
     }
 }
 
@@ -248,7 +249,7 @@ TEST_F (RenderToolTest, AFileSizeLimitIsNeverASuccess)
         EXPECT_EQ (result.exitCode, 1) << result.output;
         EXPECT_TRUE (result.output.contains ("writing " + output.getFullPathName() + " failed: File too large")) << result.output;
         EXPECT_EQ (output.loadFileAsString(), "the previous render");
-        EXPECT_EQ (namesIn (folder), juce::StringArray ({ output.getFileName() })) << "no temporary file is left";
+        EXPECT_EQ (namesIn (folder), output.getFileName()) << "no temporary file is left";
     }
 
     // A stream into a full device says so too.
@@ -307,7 +308,7 @@ TEST_F (RenderToolTest, RefusesADamagedFlacFile)
         EXPECT_TRUE (result.output.contains (c.message)) << result.output;
         EXPECT_TRUE (result.output.contains (damaged.getFullPathName())) << result.output;
         EXPECT_FALSE (output.exists());
-        EXPECT_EQ (namesIn (home.folder()).joinIntoString (" ").contains (".partial"), false);
+        EXPECT_FALSE (namesIn (home.folder()).contains (".partial"));
     }
 
     // Where it broke is a time in the audio, before the end.
@@ -460,7 +461,7 @@ TEST_F (RenderToolTest, RefusesInputsThatAreNotRegularFiles)
         EXPECT_EQ (batch.exitCode, 1) << batch.output;
         EXPECT_TRUE (batch.output.contains (c.message)) << batch.output;
         EXPECT_TRUE (batch.output.contains ("1 of 2 files rendered (1 failed)")) << batch.output;
-        EXPECT_EQ (namesIn (outputs), juce::StringArray ({ "good.wav" }));
+        EXPECT_EQ (namesIn (outputs), "good.wav");
         outputs.getChildFile ("good.wav").deleteFile();
     }
 }
@@ -514,5 +515,5 @@ TEST_F (RenderToolTest, AStoppedRenderLeavesNothingBehind)
                                 folder.getFullPathName(), "--jobs", "2" }, 2, SIGTERM);
     EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM);
     EXPECT_EQ (hiddenFiles(), 0);
-    EXPECT_EQ (namesIn (folder), juce::StringArray());
+    EXPECT_EQ (namesIn (folder), "");
 }
