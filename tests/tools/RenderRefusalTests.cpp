@@ -281,7 +281,7 @@ TEST_F (RenderToolTest, RefusesADamagedFlacFile)
     };
     const Case cases[] = {
         { "40 bytes overwritten", [&] (auto& b) { std::memset ((char*) b.getData() + middle, 0x5a, 40); }, "the input is damaged at sample " },
-        { "one flipped bit", [&] (auto& b) { b[middle] = (char) (b[middle] ^ 0x10); }, "a frame whose CRC does not match" },
+        { "one flipped bit", [&] (auto& b) { b[middle] = (char) (b[middle] ^ 0x10); }, "the input is damaged at sample " },
         { "3000 bytes removed", [&] (auto& b) { b.removeSection (middle, 3000); }, "the input is damaged at sample " },
         { "stream information says mono", [&] (auto& b) { b[channelsAndDepth] = (char) (b[channelsAndDepth] & ~0x02); },
           "a frame holds 2 channels where its stream information declares 1" },

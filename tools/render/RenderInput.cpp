@@ -656,12 +656,13 @@ std::unique_ptr<RenderInput> openInputFile (const juce::File& file, juce::String
     }
     ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
 
-    char magic[4] = {};
+    char magic[12] = {};
     const auto got = ::pread (fd, magic, sizeof (magic), 0);
-    if (got == 4 && (std::memcmp (magic, "fLaC", 4) == 0 || std::memcmp (magic, "ID3", 3) == 0))
+    if (got >= 4 && (std::memcmp (magic, "fLaC", 4) == 0 || std::memcmp (magic, "ID3", 3) == 0))
         return FlacInput::open (fd, file, error);
 
-    if (got != 4 || (std::memcmp (magic, "RIFF", 4) != 0 && std::memcmp (magic, "RF64", 4) != 0))
+    if (got != 12 || (std::memcmp (magic, "RIFF", 4) != 0 && std::memcmp (magic, "RF64", 4) != 0)
+        || std::memcmp (magic + 8, "WAVE", 4) != 0)
     {
         ::close (fd);
         error = "cannot read " + path + " as WAV or FLAC audio";
