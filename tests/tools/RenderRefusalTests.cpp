@@ -3,6 +3,7 @@
 // with the reason named, the previous output kept and nothing left behind.
 #include "RenderToolTest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -487,11 +488,17 @@ TEST_F (RenderToolTest, AStoppedRenderLeavesNothingBehind)
     const auto output = folder.getChildFile ("long.wav");
 
     const auto hiddenFiles = [&] { return folder.getNumberOfChildFiles (juce::File::findFiles, ".*"); };
+    const auto writing = [&] (int temporaries)
+    {
+        const auto files = folder.findChildFiles (juce::File::findFiles, false, ".*");
+        return files.size() == temporaries
+            && std::all_of (files.begin(), files.end(), [] (const juce::File& f) { return f.getSize() > (1 << 20); });
+    };
     const auto stop = [&] (const juce::StringArray& args, int temporaries, int signalNumber)
     {
         const auto pid = spawnQuietly (args);
         EXPECT_GT (pid, 0);
-        EXPECT_TRUE (waitFor ([&] { return hiddenFiles() == temporaries; }, 20000)) << "the render writes";
+        EXPECT_TRUE (waitFor ([&] { return writing (temporaries); }, 20000)) << "the render is under way";
         ::kill (pid, signalNumber);
         int status = 0;
         while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
