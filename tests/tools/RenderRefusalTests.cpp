@@ -81,7 +81,7 @@ juce::MemoryBlock wavBytes (juce::uint16 tag, int channels, int bits, int blockA
     const auto dataBytes = (juce::uint32) (frames * juce::jmax (1, blockAlign));
     const auto formatChunkSize = 16 + (int) extension.getSize();
     out.write ("RIFF", 4);
-    out.writeInt ((int) (4 + 8 + formatChunkSize + 8 + dataBytes));
+    out.writeInt ((int) (4 + 8 + (juce::uint32) formatChunkSize + 8 + dataBytes));
     out.write ("WAVE", 4);
 
     const auto formatChunk = [&]
