@@ -383,16 +383,28 @@ TEST_F (RenderToolTest, ReadsWavFilesAndStreamsByOneSetOfRules)
         EXPECT_FALSE (output.exists());
     }
 
-    // A stream saved to a file says "length unknown" in its header: the file is read to its
-    // end, as the stream was.
+    // A stream from a pipe into a file gets its length written into its header at the end:
+    // it is the very file a render to disk gives. Through another pipe the header keeps
+    // "length unknown", and the saved file is read to its end, as the stream was.
     const auto input = writeSignal ("in.wav", 2, 44100.0, 22050);
+    const auto toDisk = home.folder().getChildFile ("disk.wav");
+    ASSERT_EQ (run ({ input.getFullPathName(), "-o", toDisk.getFullPathName(), "--tail", "0.5" }).exitCode, 0);
     const auto saved = home.folder().getChildFile ("saved.wav");
     ASSERT_EQ (runShell ("cat " + input.getFullPathName().quoted() + " | " + renderer() + " - -o - --tail 0.5 > "
                          + saved.getFullPathName().quoted()).exitCode, 0);
-    const auto again = home.folder().getChildFile ("again.wav");
-    const auto result = run ({ saved.getFullPathName(), "-o", again.getFullPathName(), "--tail", "0" });
-    ASSERT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_EQ (open (again)->lengthInSamples, 22050 + 22050);
+    EXPECT_TRUE (bytesOf (saved) == bytesOf (toDisk));
+
+    const auto throughCat = home.folder().getChildFile ("through-cat.wav");
+    ASSERT_EQ (runShell ("cat " + input.getFullPathName().quoted() + " | " + renderer() + " - -o - --tail 0.5 | cat > "
+                         + throughCat.getFullPathName().quoted()).exitCode, 0);
+    for (const auto& file : { saved, throughCat })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto again = home.folder().getChildFile ("again.wav");
+        const auto result = run ({ file.getFullPathName(), "-o", again.getFullPathName(), "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (open (again)->lengthInSamples, 22050 + 22050);
+    }
 }
 
 // A closed standard input or output is noticed before the framework opens anything: the

@@ -300,7 +300,10 @@ public:
 
     static constexpr juce::uint64 unknownDataSize = 0x7ffff000;
 
-    void writeHeader (std::optional<juce::int64> totalFrames)
+    /** Writes the header, to the stream or to another place (a header rewritten later). */
+    void writeHeader (std::optional<juce::int64> totalFrames) { writeHeader (totalFrames, *output); }
+
+    void writeHeader (std::optional<juce::int64> totalFrames, juce::OutputStream& out)
     {
         const auto bytesPerFrame = (juce::uint64) (numChannels * bitsPerSample / 8);
         auto dataSize = totalFrames ? (juce::uint64) *totalFrames * bytesPerFrame : (juce::uint64) 0;
@@ -310,47 +313,47 @@ public:
         auto riffSize = (juce::int64) (96 + dataSize + (dataSize & 1));
         riffSize += riffSize & 1;
 
-        const auto chunkHeader = [this] (const char* id, int size)
+        const auto chunkHeader = [&out] (const char* id, int size)
         {
-            output->write (id, 4);
-            output->writeInt (size);
+            out.write (id, 4);
+            out.writeInt (size);
         };
 
         chunkHeader (isRF64 ? "RF64" : "RIFF", isRF64 ? -1 : (int) riffSize);
-        output->write ("WAVE", 4);
+        out.write ("WAVE", 4);
 
         if (isRF64)
         {
             chunkHeader ("ds64", 28);
-            output->writeInt64 (riffSize);
-            output->writeInt64 ((juce::int64) dataSize);
-            output->writeRepeatedByte (0, 12);
+            out.writeInt64 (riffSize);
+            out.writeInt64 ((juce::int64) dataSize);
+            out.writeRepeatedByte (0, 12);
             chunkHeader ("fmt ", 40);
-            output->writeShort ((short) (juce::uint16) 0xfffe);
+            out.writeShort ((short) (juce::uint16) 0xfffe);
         }
         else
         {
             // Room for a ds64 chunk, as in our WAV files.
             chunkHeader ("JUNK", 52);
-            output->writeRepeatedByte (0, 52);
+            out.writeRepeatedByte (0, 52);
             chunkHeader ("fmt ", 16);
-            output->writeShort (usesFloatingPointData ? (short) 3 : (short) 1);
+            out.writeShort (usesFloatingPointData ? (short) 3 : (short) 1);
         }
 
-        output->writeShort ((short) numChannels);
-        output->writeInt ((int) sampleRate);
-        output->writeInt ((int) ((double) bytesPerFrame * sampleRate));
-        output->writeShort ((short) bytesPerFrame);
-        output->writeShort ((short) bitsPerSample);
+        out.writeShort ((short) numChannels);
+        out.writeInt ((int) sampleRate);
+        out.writeInt ((int) ((double) bytesPerFrame * sampleRate));
+        out.writeShort ((short) bytesPerFrame);
+        out.writeShort ((short) bitsPerSample);
 
         if (isRF64)
         {
             const juce::uint8 subFormatTail[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-            output->writeShort (22);
-            output->writeShort ((short) bitsPerSample);
-            output->writeInt (0);
-            output->writeInt (usesFloatingPointData ? 3 : 1);
-            output->write (subFormatTail, sizeof (subFormatTail));
+            out.writeShort (22);
+            out.writeShort ((short) bitsPerSample);
+            out.writeInt (0);
+            out.writeInt (usesFloatingPointData ? 3 : 1);
+            out.write (subFormatTail, sizeof (subFormatTail));
         }
 
         chunkHeader ("data", isRF64 ? -1 : (int) dataSize);
@@ -377,6 +380,8 @@ public:
         return (bytesWritten & 1) == 0 || output->writeByte (0);
     }
 
+    juce::int64 getFramesWritten() const noexcept { return (juce::int64) (bytesWritten / (numChannels * bitsPerSample / 8)); }
+
 private:
     juce::MemoryBlock block;
     juce::uint64 bytesWritten = 0;
@@ -389,6 +394,13 @@ public:
 
     bool begin (double sampleRate, int channels, std::optional<juce::int64> totalFrames, juce::String& error) override
     {
+        // Standard output may be a file (`-o - > saved.wav`): the header can then be given the
+        // length at the end, where it was not known at the start.
+        struct stat info;
+        if (! totalFrames && ::fstat (STDOUT_FILENO, &info) == 0 && S_ISREG (info.st_mode)
+            && (::fcntl (STDOUT_FILENO, F_GETFL) & O_APPEND) == 0)
+            headerOffset = ::lseek (STDOUT_FILENO, 0, SEEK_CUR);
+
         stream = new StandardOutputStream();
         writer = std::make_unique<WavStreamWriter> (stream, sampleRate, channels, bitsFor (format));
         writer->writeHeader (totalFrames);
@@ -405,14 +417,26 @@ public:
 
     bool finish (juce::String& error) override
     {
-        if (writer->finishData() && stream->failure.isEmpty())
-            return true;
-        error = "writing standard output failed: " + stream->failure;
-        return false;
+        if (! writer->finishData() || stream->failure.isNotEmpty())
+        {
+            error = "writing standard output failed: " + stream->failure;
+            return false;
+        }
+
+        // A header that says "as long as the stream" is read correctly too, so a rewrite
+        // that fails leaves a good file; it is the same size either way.
+        if (headerOffset >= 0)
+        {
+            juce::MemoryOutputStream header;
+            writer->writeHeader (writer->getFramesWritten(), header);
+            ::pwrite (STDOUT_FILENO, header.getData(), header.getDataSize(), (off_t) headerOffset);
+        }
+        return true;
     }
 
 private:
     SampleFormat format;
+    off_t headerOffset = -1;
     StandardOutputStream* stream = nullptr; // owned by the writer
     std::unique_ptr<WavStreamWriter> writer;
 };
