@@ -33,7 +33,8 @@ public:
     output in finish(). nullptr with a message when the output cannot be written there. */
 std::unique_ptr<RenderOutput> prepareOutputFile (const juce::File& output, SampleFormat format, juce::String& error);
 
-/** A WAV stream on standard output. */
+/** A WAV stream on standard output. When standard output is a file and the length was not
+    known at the start, the header gets the length at the end. */
 std::unique_ptr<RenderOutput> prepareStandardOutput (SampleFormat format, juce::String& error);
 
 /** A render stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its temporary file before
