@@ -1,6 +1,8 @@
 #include "Batch.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -29,6 +31,40 @@ struct Job
     double fraction = 0.0;
     bool finished = false, succeeded = false;
 };
+
+/** The renders running, for a signal that stops the batch to stop them too: each removes
+    its temporary file as it ends. Sized before the handler is installed; a slot is 0 when
+    no render runs in it. */
+std::unique_ptr<std::atomic<pid_t>[]> runningRenders;
+size_t runningRenderSlots = 0;
+
+void stopRendersAndStop (int signalNumber)
+{
+    for (size_t i = 0; i < runningRenderSlots; ++i)
+        if (const pid_t pid = runningRenders[i]; pid > 0)
+            ::kill (pid, signalNumber);
+    for (size_t i = 0; i < runningRenderSlots; ++i)
+        if (const pid_t pid = runningRenders[i]; pid > 0)
+            while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR) {}
+    ::signal (signalNumber, SIG_DFL);
+    ::raise (signalNumber);
+}
+
+void stopRendersOnSignals (size_t slots)
+{
+    runningRenders.reset (new std::atomic<pid_t>[slots]);
+    for (size_t i = 0; i < slots; ++i)
+        runningRenders[i] = 0;
+    runningRenderSlots = slots;
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    {
+        struct sigaction action {};
+        action.sa_handler = stopRendersAndStop;
+        sigemptyset (&action.sa_mask);
+        ::sigaction (signalNumber, &action, nullptr);
+    }
+}
 
 int reportError (const juce::String& message)
 {
@@ -177,6 +213,7 @@ int runBatch (const RenderOptions& options)
         std::cout << "Hollowtide offline render: " << jobs.size() << " files, " << juce::jmin ((int) jobs.size(), atATime)
                   << " at a time" << std::endl;
 
+    stopRendersOnSignals (jobs.size());
     size_t next = 0, running = 0, failed = 0, done = 0;
     juce::String lastProgressLine;
 
@@ -188,6 +225,7 @@ int runBatch (const RenderOptions& options)
             juce::String error;
             if (start (job, options, error))
             {
+                runningRenders[(size_t) (&job - jobs.data())] = job.pid;
                 ++running;
                 continue;
             }
@@ -231,6 +269,7 @@ int runBatch (const RenderOptions& options)
 
             int status = 0;
             while (::waitpid (job.pid, &status, 0) < 0 && errno == EINTR) {}
+            runningRenders[(size_t) (&job - jobs.data())] = 0;
             job.finished = true;
             job.succeeded = WIFEXITED (status) && WEXITSTATUS (status) == 0;
             --running;

@@ -26,11 +26,17 @@ public:
         (0 once the audio is over), or -1 with a one-line message when reading fails. */
     virtual int readNext (juce::AudioBuffer<float>& block, int count, juce::String& error) = 0;
 
+    /** Confirms, once the last frame has been read, that the source was whole and intact
+        (a FLAC file's MD5 signature, say); false with a one-line message when it was not. */
+    virtual bool finish (juce::String&) { return true; }
+
     /** How the render names its source. */
     virtual juce::String describe() const = 0;
 };
 
-/** A WAV or FLAC file; nullptr with a message when it cannot be rendered. */
+/** A WAV or FLAC file; nullptr with a message when it cannot be rendered. Anything but a
+    regular file (a folder, a named pipe, a device) is refused, and so is a file that cannot
+    be read exactly: WAV files follow the rules of the stream reader. */
 std::unique_ptr<RenderInput> openInputFile (const juce::File& file, juce::String& error);
 
 /** A WAV stream on standard input (a pipe from sox, ffmpeg, another render...). */

@@ -33,8 +33,13 @@ public:
     output in finish(). nullptr with a message when the output cannot be written there. */
 std::unique_ptr<RenderOutput> prepareOutputFile (const juce::File& output, SampleFormat format, juce::String& error);
 
-/** A WAV stream on standard output. */
+/** A WAV stream on standard output. When standard output is a file and the length was not
+    known at the start, the header gets the length at the end. */
 std::unique_ptr<RenderOutput> prepareStandardOutput (SampleFormat format, juce::String& error);
+
+/** A render stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT removes its temporary file before
+    it ends as the signal asks, so that nothing of it is left beside the output. */
+void removeTemporaryFileOnSignals();
 
 /** The output must be a new name or a regular file: anything else (a device, a pipe, a
     link, a folder) is never removed or replaced. */

@@ -13,6 +13,9 @@
 
 #include <iostream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace hollowtide::render;
@@ -375,6 +378,8 @@ int run (const RenderOptions& options)
         return fail ("standard input holds no audio");
     if (writing)
         writing = aligner.release (*totalLength, *output);
+    if (! input->finish (error))
+        return fail (error);
     if (! output->finish (error))
         return fail (error);
 
@@ -387,11 +392,41 @@ int run (const RenderOptions& options)
                  << std::endl;
     return 0;
 }
+
+/** The standard descriptors (0, 1, 2) that were closed when the program started. Each is
+    opened on /dev/null at once, before the framework opens anything: otherwise its message
+    socket takes the lowest free number, and a stream meant for standard output would go
+    into that socket, or a read of standard input would wait on it forever. */
+struct ClosedStandardDescriptors
+{
+    bool input = false, output = false;
+
+    static ClosedStandardDescriptors takeOver()
+    {
+        ClosedStandardDescriptors closed;
+        for (const auto fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO })
+        {
+            if (::fcntl (fd, F_GETFD) != -1 || errno != EBADF)
+                continue;
+            // The lowest free number is this one, since those below it are open by now.
+            const auto opened = ::open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd)
+            {
+                ::dup2 (opened, fd);
+                ::close (opened);
+            }
+            closed.input = closed.input || fd == STDIN_FILENO;
+            closed.output = closed.output || fd == STDOUT_FILENO;
+        }
+        return closed;
+    }
+};
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto closed = ClosedStandardDescriptors::takeOver();
+    removeTemporaryFileOnSignals();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -402,6 +437,13 @@ int main (int argc, char* argv[])
 
     if (error.isNotEmpty())
         return fail (error);
+
+    if (closed.input && options.inputFromStdin)
+        return fail ("standard input is closed: there is no WAV stream to read (\"-\" reads one from a pipe or a file)");
+    if (closed.output && options.outputToStdout)
+        return fail ("standard output is closed: there is nowhere to write the WAV stream (-o names a file instead)");
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     if (options.showHelp)
     {
