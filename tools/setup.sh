@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool openbox
     libjack-jackd2-dev jackd2 lintian
-    lilv-utils jalv sox flac
+    lilv-utils jalv sox flac lv2-dev sordi
     fonts-lato fonts-font-awesome
     python3-numpy python3-pil
 )
