@@ -84,16 +84,15 @@ public:
         return 0;
     }
 
-    /** The host asks for a size: the editor takes the largest one inside it at its
-        proportions, and the host hears back the size it took. */
+    /** The host gives the window a size: the editor takes the largest one inside it at its
+        proportions, and the host hears back the size it took (a host that listens fits its
+        window to it; one that does not shows the panel's ground beside the pedal). */
     int hostResized (int width, int height)
     {
         if (editor == nullptr || width <= 0 || height <= 0)
             return 1;
 
-        const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
-        editor->setBoundsConstrained ({ 0, 0, width, height });
-        takeEditorsSize();
+        setSize (width, height);
         if (editor->getWidth() != width || editor->getHeight() != height)
             tellHostTheSize();
         return 0;
