@@ -162,7 +162,7 @@ private:
         tellHostTheSize();
     }
 
-    /** The window to the editor's own size (the editor chose it, or the host asked). */
+    /** The window to the size the editor chose for itself (its corner, its size menu). */
     void takeEditorsSize()
     {
         const juce::ScopedValueSetter<bool> sizing (sizingToEditor, true);
