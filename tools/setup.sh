@@ -10,9 +10,9 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libpng-dev libjpeg-dev libflac-dev libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool openbox
+    xvfb xauth xdotool openbox x11-utils
     libjack-jackd2-dev jackd2 lintian
-    lilv-utils jalv sox flac lv2-dev ardour patch
+    lilv-utils jalv sox flac lv2-dev sordi ardour patch
     fonts-lato fonts-font-awesome
     python3-numpy python3-pil
 )

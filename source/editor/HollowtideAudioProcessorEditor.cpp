@@ -1,6 +1,7 @@
 #include "editor/HollowtideAudioProcessorEditor.h"
 
 #include "editor/lookandfeel/PanelAssets.h"
+#include "editor/lookandfeel/PanelColours.h"
 #include "shell/HollowtideAudioProcessor.h"
 
 namespace orvalis
@@ -30,6 +31,9 @@ HollowtideAudioProcessorEditor::HollowtideAudioProcessorEditor (HollowtideAudioP
 {
     // Typing in the host must keep working while the window is open.
     setWantsKeyboardFocus (false);
+    // The ground a host's window shows where it is wider or taller than the panel's
+    // proportions allow.
+    setColour (juce::ResizableWindow::backgroundColourId, orvalis::panelColours::dark);
 
     window = std::make_unique<orvalis::KP_Plugin_Window> (processor);
     addAndMakeVisible (*window);

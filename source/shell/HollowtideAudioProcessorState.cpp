@@ -5,7 +5,33 @@
 #include "shell/documents/DocumentValues.h"
 #include "shell/documents/XmlFileWriting.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+
+namespace
+{
+/** A parameter value as the documents store it: the shortest text that reads back as the
+    same float ("0.42" for the float nearest 0.42, whose double prints as
+    0.4199999868869781), with ".0" on whole numbers, whatever the host's locale. A value
+    set to a round number then reads round in the file and in every host. */
+juce::String valueText (float value)
+{
+    char text[64] = {};
+    const auto written = std::to_chars (text, text + sizeof (text) - 3, value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return juce::String ((double) value);
+
+    auto* end = written.ptr;
+    if (std::isfinite (value) && std::find (text, end, '.') == end)
+    {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return juce::String (text, (size_t) (end - text));
+}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> HollowtideAudioProcessor::parseDocument (const juce::String& text)
 {
@@ -92,7 +118,7 @@ void HollowtideAudioProcessor::writeStateToXml (juce::XmlElement& element)
     for (const auto& info : orvalis::parameterCatalogue)
         if (info.savedInPresets)
             element.setAttribute (juce::String (info.name).removeCharacters (" "),
-                                  (double) parameter (info.key).getValue());
+                                  valueText (parameter (info.key).getValue()));
 
     // The host part: HQ and the editor size the instance holds now, restored or set, also
     // when a host saves a project it has restored but not yet prepared.

@@ -12,8 +12,15 @@
 // result in memory: every option that shapes the output must still give the same bytes.
 TEST_F (RenderToolTest, GivesTheSameFilesAsTheWholeBufferRenderer)
 {
-    const auto preset = juce::File (HOLLOWTIDE_FACTORY_PRESETS).getChildFile ("13 Sixteenth Ping Sync.ovp");
-    ASSERT_TRUE (preset.existsAsFile());
+    // The synced preset those files were rendered with ("13 Sixteenth Ping Sync" as the bank
+    // had it then, its values on a 1/1024 grid), so that only the renderer is compared.
+    const auto preset = home.folder().getChildFile ("13 Sixteenth Ping Sync.ovp");
+    ASSERT_TRUE (preset.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+        "<Hollowtide_Preset presetName=\"13 Sixteenth Ping Sync\" majorVersion=\"1\" minorVersion=\"1\" revisionVersion=\"1\""
+        " Power=\"1.0\" Boost=\"0.0\" EchoMode=\"0.0\" Blend=\"0.3798828125\" Feedback=\"0.2998046875\" Delay=\"0.21875\""
+        " ModulationAmount=\"0.0\" TempoSync=\"1.0\" StereoMode=\"1.0\" StereoSpread=\"0.400390625\" Ducking=\"0.0\""
+        " DelayExtension=\"0.0\" InputGain=\"0.5\" OutputGain=\"0.5\" Mix=\"1.0\"/>\n"));
 
     struct Case { const char* description; std::function<juce::StringArray()> args; const char* hash; };
     const Case cases[] = {

@@ -101,17 +101,31 @@ juce::String dspTtl (const juce::String& uri, const juce::String& version, const
     juce::String ttl (prefixes);
     ttl << "<" << uri << "#in> a pg:StereoGroup , pg:InputGroup ; lv2:symbol \"in\" ; lv2:name \"Input\" .\n"
         << "<" << uri << "#out> a pg:StereoGroup , pg:OutputGroup ; lv2:symbol \"out\" ; lv2:name \"Output\" .\n\n"
-        << "<" << uri << ">\n"
-        << "\ta lv2:Plugin , lv2:DelayPlugin ;\n"
+        // The maintainer and the release belong to the project (hosts find the maker there
+        // through lv2:project).
+        << "<" << uri << "#project>\n"
+        << "\ta doap:Project ;\n"
         << "\tdoap:name \"Hollowtide\" ;\n"
-        << "\tdoap:description \"Analog modeled BBD delay and chorus.\" ;\n"
+        << "\tdoap:homepage <" << uri << "> ;\n"
         << "\tdoap:maintainer [\n"
         << "\t\ta foaf:Person ;\n"
         << "\t\tfoaf:name \"Orvalis\" ;\n"
         << "\t\tfoaf:homepage <https://orvalis.com> ;\n"
         << "\t\tfoaf:mbox <mailto:" << email << ">\n"
         << "\t] ;\n"
-        << "\tdoap:release [ a doap:Version ; doap:revision " << turtleString (version) << " ] ;\n"
+        << "\tdoap:release [ a doap:Version ; doap:revision " << turtleString (version) << " ] .\n\n"
+        // The key under which the state extension keeps the plug-in's state (presets and
+        // hosts' projects alike).
+        << "<" << uri << lv2::stateKeySuffix << ">\n"
+        << "\ta rdf:Property ;\n"
+        << "\trdfs:label \"Hollowtide state\" ;\n"
+        << "\trdfs:comment \"The plug-in's state document behind a short header, base64-encoded.\" ;\n"
+        << "\trdfs:range atom:String .\n\n"
+        << "<" << uri << ">\n"
+        << "\ta lv2:Plugin , lv2:DelayPlugin ;\n"
+        << "\tlv2:project <" << uri << "#project> ;\n"
+        << "\tdoap:name \"Hollowtide\" ;\n"
+        << "\tdoap:description \"Analog modeled BBD delay and chorus.\" ;\n"
         << "\tlv2:minorVersion " << pieces[1].getIntValue() << " ;\n"
         << "\tlv2:microVersion " << pieces[2].getIntValue() << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
@@ -183,8 +197,21 @@ juce::String dspTtl (const juce::String& uri, const juce::String& version, const
                "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI\n"
                "\t]");
 
-    for (uint32_t port = lv2::firstParameter; port < lv2::numPorts; ++port)
+    for (uint32_t port = lv2::firstParameter; port < lv2::parametersEnd; ++port)
         ports.add (controlPort (*lv2::parameterOfPort (port), port));
+
+    ports.add ("\t[\n"
+               "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+               "\t\tlv2:index " + juce::String ((int) lv2::delayInUse) + " ;\n"
+               "\t\tlv2:symbol \"delayMs\" ;\n"
+               "\t\tlv2:name \"Delay Time\" ;\n"
+               "\t\trdfs:comment \"The delay time the Delay knob gives with Tempo Sync (at the host's tempo) and "
+               "Delay Extension as they stand.\" ;\n"
+               "\t\tlv2:minimum " + number (lv2::delayInUseMinimum) + " ;\n"
+               "\t\tlv2:maximum " + number (lv2::delayInUseMaximum) + " ;\n"
+               "\t\tunits:unit units:ms ;\n"
+               "\t\tlv2:portProperty lv2:connectionOptional\n"
+               "\t]");
 
     ttl << ports.joinIntoString (" ,\n") << " .\n";
     return ttl;

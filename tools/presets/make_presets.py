@@ -39,11 +39,9 @@ MODULATION_OFFSET_MS = (29.6 + 32.7) / 2
 SYNC_DIVISIONS = ["1/1", "1/2d", "1/2", "1/1t", "1/4d", "1/2t", "1/4", "1/8d", "1/4t", "1/8",
                   "1/16d", "1/8t", "1/16", "1/32d", "1/16t", "1/32", "1/32t"]
 
-STEP = 1.0 / 1024.0  # values are kept on a grid that float and double hold exactly
-
-
-def quantise(value):
-    return min(1.0, max(0.0, round(value / STEP) * STEP))
+def as_float(value):
+    """The value as the plug-in holds it: a single-precision float within 0 to 1."""
+    return struct.unpack("f", struct.pack("f", min(1.0, max(0.0, value))))[0]
 
 
 def delay_value(ms, extended=False):
@@ -91,7 +89,7 @@ def preset(name, *, echo_ms=None, extended=False, sync=None, chorus=False, blend
     elif echo_ms is not None:
         modulated = not chorus and modulation > 0.1
         values["Delay"] = delay_value(echo_ms - (MODULATION_OFFSET_MS if modulated else 0.0), extended)
-    values = {key: quantise(value) for key, value in values.items()}
+    values = {key: as_float(value) for key, value in values.items()}
     return {"name": name, "values": values, "about": about}
 
 
@@ -176,11 +174,15 @@ BANK = [
 ]
 
 
-def format_double(value):
-    """The number text the plug-in's XML writer produces for the values on our grid."""
+def format_value(value):
+    """The number text the plug-in writes for a value: the shortest that reads back as the
+    same float, so that a preset designed at 42 % reads 0.42 (and hosts show 42 %)."""
     if value == int(value):
         return "%d.0" % int(value)
-    text = repr(value)
+    for digits in range(1, 10):
+        text = "%.*g" % (digits, value)
+        if as_float(float(text)) == value:
+            break
     assert "e" not in text, text
     return text
 
@@ -202,7 +204,7 @@ def document(entry):
     60 columns and aligned under the first, CRLF line ends."""
     attributes = [("presetName", escape(entry["name"])), ("majorVersion", "1"),
                   ("minorVersion", "1"), ("revisionVersion", "1")]
-    attributes += [(key, format_double(entry["values"][key])) for key in PARAMETERS]
+    attributes += [(key, format_value(entry["values"][key])) for key in PARAMETERS]
 
     tag = "Hollowtide_Preset"
     text = '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<' + tag

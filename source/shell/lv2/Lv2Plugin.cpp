@@ -14,6 +14,8 @@
 namespace orvalis::lv2
 {
 
+static_assert (delayInUseMaximum == hollowtide::engine::BbdChannel::memoryLength, "the delay port's range is the line's memory");
+
 //==============================================================================
 bool TransportPlayHead::number (const LV2_Atom* atom, double& result) const noexcept
 {
@@ -206,10 +208,11 @@ void Lv2Instance::connect (uint32_t port, void* data) noexcept
         case latency:      latencyOut = static_cast<float*> (data); return;
         case freeWheeling: freeWheelingIn = static_cast<const float*> (data); return;
         case enabled:      enabledIn = static_cast<const float*> (data); return;
+        case delayInUse:   delayInUseOut = static_cast<float*> (data); return;
         default: break;
     }
 
-    if (port >= firstParameter && port < numPorts)
+    if (port >= firstParameter && port < parametersEnd)
         controlIn[port - firstParameter] = static_cast<const float*> (data);
 }
 
@@ -313,6 +316,10 @@ void Lv2Instance::run (uint32_t numSamples) noexcept
 
     if (latencyOut != nullptr)
         *latencyOut = (float) processor->getLatencySamples();
+    // The time the engine took from the knob, Tempo Sync (at the host's tempo) and Delay
+    // Extension.
+    if (delayInUseOut != nullptr)
+        *delayInUseOut = processor->getChannel (0).nominalTime;
 }
 
 //==============================================================================

@@ -105,6 +105,7 @@ private:
     float* latencyOut = nullptr;
     const float* freeWheelingIn = nullptr;
     const float* enabledIn = nullptr;
+    float* delayInUseOut = nullptr;
     std::array<const float*, parameterCatalogue.size()> controlIn {};
 
     /** The value each control port had when run() last looked; NaN before the first look,

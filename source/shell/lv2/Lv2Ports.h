@@ -11,7 +11,8 @@
     generic controls and automation lanes of a DAW) see the values the editor shows: a
     percentage as 0 to 100, a gain in dB, a switch as a toggle, Echo/Chorus as a choice of
     two. The Delay knob's time depends on Tempo Sync and Delay Extension, so its port is the
-    knob's position from 0 (shortest) to 1 (longest).
+    knob's position from 0 (shortest) to 1 (longest); an output port beside it shows the
+    time that position gives, in ms.
 
     The order is part of every saved host project: ports are only ever added at the end. */
 namespace orvalis::lv2
@@ -25,8 +26,15 @@ enum PortIndex : uint32_t
     freeWheeling,   // input: offline render
     enabled,        // input: the host's bypass (0 = bypassed)
     firstParameter, // then one control input per parameter, in the catalogue's order
-    numPorts = firstParameter + (uint32_t) parameterCatalogue.size()
+    parametersEnd = firstParameter + (uint32_t) parameterCatalogue.size(),
+    delayInUse = parametersEnd, // output: the delay the Delay knob gives, in ms
+    numPorts
 };
+
+/** The delay port's range in ms, up to the longest time a line's memory holds (a whole
+    note under Tempo Sync at a very slow tempo asks for more: the port shows that too). */
+inline constexpr float delayInUseMinimum = 0.0f;
+inline constexpr float delayInUseMaximum = 15000.0f;
 
 /** How a parameter's value is put on its port. */
 enum class PortKind
@@ -106,7 +114,7 @@ inline const char* portNameOf (const ParameterInfo& info)
 /** The catalogue row of a parameter port, or nullptr for any other port. */
 inline const ParameterInfo* parameterOfPort (uint32_t port)
 {
-    if (port < firstParameter || port >= numPorts)
+    if (port < firstParameter || port >= parametersEnd)
         return nullptr;
     return &parameterCatalogue[port - firstParameter];
 }

@@ -4,6 +4,7 @@
 // bar, a restored state) is written to its port, so the host's own controls and automation
 // lanes show what the pedal shows.
 #include "shell/lv2/Lv2MessageLoop.h"
+#include "shell/lv2/Lv2ParentWindow.h"
 #include "shell/lv2/Lv2Plugin.h"
 
 #include <lv2/instance-access/instance-access.h>
@@ -25,7 +26,7 @@ public:
     Lv2Ui (HollowtideAudioProcessor& processorToUse, LV2UI_Write_Function writeFunction,
            LV2UI_Controller controllerToUse, void* parent, const LV2UI_Resize* hostResize, float scale)
         : processor (processorToUse), write (writeFunction), controller (controllerToUse),
-          resizeFeature (hostResize)
+          resizeFeature (hostResize), parentWindow (parent)
     {
         knownPort.fill (std::numeric_limits<float>::quiet_NaN());
         lastNormalised.fill (std::numeric_limits<float>::quiet_NaN());
@@ -41,12 +42,13 @@ public:
             editor->setScaleFactor (scale);
 
         setOpaque (true);
-        setSize (editor->getWidth(), editor->getHeight());
+        takeEditorsSize();
         addAndMakeVisible (*editor);
         addToDesktop (0, parent);
         setVisible (true);
         editor->addComponentListener (this);
         tellHostTheSize();
+        lastParentSize = parentWindowSize (parentWindow);
     }
 
     ~Lv2Ui() override
@@ -77,34 +79,95 @@ public:
     int idle()
     {
         messages.dispatchPending();
+        followParent();
         writeChangedValues();
         return 0;
     }
 
-    /** The host asks for a size: the editor takes the largest one inside it at its
-        proportions, and the host hears back the size it took. */
+    /** The host gives the window a size: the editor takes the largest one inside it at its
+        proportions, and the host hears back the size it took (a host that listens fits its
+        window to it; one that does not shows the panel's ground beside the pedal). */
     int hostResized (int width, int height)
     {
         if (editor == nullptr || width <= 0 || height <= 0)
             return 1;
 
-        const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
-        editor->setBoundsConstrained ({ 0, 0, width, height });
-        setSize (editor->getWidth(), editor->getHeight());
+        setSize (width, height);
         if (editor->getWidth() != width || editor->getHeight() != height)
             tellHostTheSize();
         return 0;
     }
 
 private:
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    /** What the editor leaves free when the window is not at its proportions: the colour
+        the editor names for the ground around it. */
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (editor != nullptr ? editor->findColour (juce::ResizableWindow::backgroundColourId)
+                                     : juce::Colours::black);
+    }
+
+    /** The window's size changed (the host's window followed, or the host resized it):
+        the editor takes the largest size inside it at its proportions, centred. */
+    void resized() override
+    {
+        if (editor == nullptr || sizingToEditor)
+            return;
+        const juce::ScopedValueSetter<bool> fromHost (resizingForHost, true);
+        editor->setBounds (editorBoundsInside (getLocalBounds()));
+    }
+
+    juce::Rectangle<int> editorBoundsInside (juce::Rectangle<int> area) const
+    {
+        const auto* constrainer = editor->getConstrainer();
+        const auto aspect = constrainer != nullptr ? constrainer->getFixedAspectRatio() : 0.0;
+        if (aspect <= 0.0 || area.isEmpty())
+            return editor->getBounds();
+
+        auto width = juce::jmin ((double) area.getWidth(), std::floor ((double) area.getHeight() * aspect));
+        width = juce::jlimit ((double) constrainer->getMinimumWidth(), (double) constrainer->getMaximumWidth(), width);
+        const auto height = std::floor (width / aspect + 0.5);
+        return juce::Rectangle<int> ((int) width, (int) height).withCentre (area.getCentre());
+    }
+
+    /** Hosts that embed the window through a toolkit (suil in jalv, for one) resize the
+        parent window to their own and never call the resize interface: the window follows
+        the parent's size, looked at a few times a second from the host's idle calls (one
+        round trip to the X server). A size the parent has before the host lays it out
+        (smaller than the smallest editor) is not followed. */
+    void followParent()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (editor == nullptr || parentWindow == nullptr || now - lastParentLook < parentLookIntervalMs)
+            return;
+        lastParentLook = now;
+
+        const auto size = parentWindowSize (parentWindow);
+        if (size == lastParentSize)
+            return;
+        lastParentSize = size;
+
+        const auto* constrainer = editor->getConstrainer();
+        if (constrainer != nullptr && (size.x < constrainer->getMinimumWidth() || size.y < constrainer->getMinimumHeight()))
+            return;
+        if (size.x > 0 && size.y > 0 && size != juce::Point<int> (getWidth(), getHeight()))
+            setSize (size.x, size.y);
+    }
 
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
         if (! wasResized || resizingForHost)
             return;
-        setSize (editor->getWidth(), editor->getHeight());
+        takeEditorsSize();
         tellHostTheSize();
+    }
+
+    /** The window to the size the editor chose for itself (its corner, its size menu). */
+    void takeEditorsSize()
+    {
+        const juce::ScopedValueSetter<bool> sizing (sizingToEditor, true);
+        editor->setTopLeftPosition (0, 0);
+        setSize (editor->getWidth(), editor->getHeight());
     }
 
     void tellHostTheSize()
@@ -151,7 +214,12 @@ private:
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     HostDrivenMessages messages; // before the editor, so it outlives it
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    bool resizingForHost = false;
+    bool resizingForHost = false, sizingToEditor = false;
+
+    void* parentWindow = nullptr;
+    juce::Point<int> lastParentSize;
+    juce::uint32 lastParentLook = 0;
+    static constexpr juce::uint32 parentLookIntervalMs = 100;
 
     std::array<juce::AudioProcessorParameter*, parameterCatalogue.size()> parameters {};
     std::array<float, parameterCatalogue.size()> knownPort {}, lastNormalised {};
