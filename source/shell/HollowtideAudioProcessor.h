@@ -112,6 +112,14 @@ public:
     /** The delay time the Delay knob gives now, in ms: the time on the normal or the long
         line, or with Tempo Sync the division's length at the tempo in use. Any thread. */
     double getDelayInUseMs() const;
+    /** The tempo the delay in use and the tail assume until the host's play head tells one
+        (it does at every block): for a host that knows it before the first block, such as
+        an offline renderer. */
+    void setTempoInUse (double bpm) noexcept
+    {
+        if (bpm >= 1.0 && bpm < 1.0e6)
+            tempoInUse.store ((int) bpm);
+    }
 
     /** The tail: -90 dBFS is where the echoes end (the noise floor is about -100 dBFS RMS). */
     static constexpr double tailFloorDb = -90.0;

@@ -173,3 +173,49 @@ TEST_F (EditorTest, TheSettingsWindowIsANativeWindowOnlyWhileShown)
     EXPECT_FALSE (settings.window.isOnDesktop());
 }
 } // namespace
+
+namespace
+{
+/** Voluntary context switches of every thread of this process so far: each time a thread
+    went to sleep waiting (a timer thread between its ticks, the message thread between its
+    messages). */
+long long voluntarySwitches()
+{
+    long long total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false, "*"))
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return total;
+}
+} // namespace
+
+/** JUCE's Linux window hands out its repaints from a timer at the display's rate (100 Hz on
+    Xvfb), for as long as the window exists. The build patches JUCE's window so that the timer
+    rests (once a second) while there is nothing to paint: a still window hardly wakes the
+    process, and a repaint brings the rate back. Without the patch the window alone wakes
+    the process some 200 times in these two seconds. */
+TEST (JuceWindowPatch, AStillWindowsDisplayTimerRestsAndARepaintWakesIt)
+{
+    struct Still final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { ++paints; g.fillAll (juce::Colours::darkgrey); }
+        int paints = 0;
+    } window;
+    window.setSize (300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500); // shown, painted, then still
+
+    const auto before = voluntarySwitches();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    const auto whileStill = voluntarySwitches() - before;
+    EXPECT_LT (whileStill, 60) << "wake-ups in two still seconds";
+
+    // A repaint is handed out at once, not at the resting timer's next tick.
+    const auto paintsBefore = window.paints;
+    window.repaint();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_GT (window.paints, paintsBefore) << "the repaint was painted within 150 ms";
+    window.removeFromDesktop();
+}

@@ -18,7 +18,7 @@ namespace editortest
     a moved, missing or recoloured element does not.
 
     With HOLLOWTIDE_UPDATE_REFERENCES=1 in the environment the render replaces the
-    reference instead (see the README). */
+    reference instead (see docs/architecture.md). */
 struct ReferenceImages
 {
     static constexpr int channelTolerance = 40;

@@ -89,7 +89,7 @@ TEST_F (RenderToolTest, MemoryDoesNotGrowWithTheInputsLength)
     ASSERT_EQ (runShell ("sox -n -r 48000 -c 2 -b 24 " + longInput.getFullPathName().quoted() + " synth 240 pinknoise vol 0.3").exitCode, 0);
 
     const auto [shortExit, shortPeak] = runMeasured ({ shortInput.getFullPathName(), "-o", home.folder().getChildFile ("s.wav").getFullPathName(), "--quiet" });
-    const auto [longExit, longPeak] = runMeasured ({ longInput.getFullPathName(), "-o", home.folder().getChildFile ("l.wav").getFullPathName(), "--quiet" });
+    const auto [longExit, longPeak] = runMeasured ({ longInput.getFullPathName(), "-o", home.folder().getChildFile ("l.wav").getFullPathName(), "--tail", "3", "--quiet" });
     ASSERT_EQ (shortExit, 0);
     ASSERT_EQ (longExit, 0);
 
@@ -103,7 +103,7 @@ TEST_F (RenderToolTest, MemoryDoesNotGrowWithTheInputsLength)
 
 TEST_F (RenderToolTest, StandsInAPipe)
 {
-    const auto stat = runShell ("sox -n -t wav - synth 5 pinknoise vol 0.3 | " + renderer() + " - -o - | sox -t wav - -n stat");
+    const auto stat = runShell ("sox -n -t wav - synth 5 pinknoise vol 0.3 | " + renderer() + " - -o - --tail 3 | sox -t wav - -n stat");
     ASSERT_EQ (stat.exitCode, 0) << stat.output;
     EXPECT_TRUE (stat.output.contains ("source:      standard input")) << "messages go to stderr: " << stat.output;
     EXPECT_TRUE (stat.output.containsIgnoreCase ("Length (seconds):      8.000000")) << "5 s and the 3 s tail: " << stat.output;

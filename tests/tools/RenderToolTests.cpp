@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -305,4 +306,58 @@ TEST_F (RenderToolTest, ADamagedSettingsFileSurvivesARender)
     const auto backups = home.settingsFolder().findChildFiles (juce::File::findFiles, false, "Hollowtide.ovs.damaged-*");
     ASSERT_EQ (backups.size(), 1);
     EXPECT_EQ (backups[0].loadFileAsString(), damaged) << "the user's file is kept";
+}
+
+TEST_F (RenderToolTest, WithoutTailGivenTheRenderKeepsEveryEchoAboveMinus90dB)
+{
+    // A loud low burst, then the file ends: the render goes on for the tail the plug-in
+    // reports at these settings, and the echoes have died away below -90 dBFS at its end.
+    const auto in = home.folder().getChildFile ("burst.wav");
+    {
+        juce::AudioBuffer<float> buffer (2, 48000);
+        buffer.clear();
+        for (int n = 0; n < 1280; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, n, 0.9f * std::sin (2.0f * juce::MathConstants<float>::pi * 150.0f * (float) n / 48000.0f)
+                                             * std::sin (juce::MathConstants<float>::pi * (float) n / 1280.0f));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (in.createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+
+    struct Case { const char* what; juce::StringArray settings; };
+    const Case cases[] = {
+        { "no feedback", {} },
+        { "a long delay with much feedback", { "--set", "ETIME=0.9", "--set", "EFBK=0.8" } },
+        { "tempo sync, a dotted quarter at 90 bpm", { "--set", "ESYNC=1", "--set", "ETIME=0.45", "--set", "EFBK=0.6", "--tempo", "90" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = home.folder().getChildFile ("tail.wav");
+        juce::StringArray args { in.getFullPathName(), "-o", out.getFullPathName(), "--bits", "32f" };
+        args.addArray (c.settings);
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        auto reader = open (out);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_GT (reader->lengthInSamples, 48000 + 4800) << "a tail after the input";
+        juce::AudioBuffer<float> audio (1, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
+
+        // The RMS of the last 100 ms, its mean taken out: below -90 dBFS.
+        const int last = 4800, from = audio.getNumSamples() - last;
+        double sum = 0.0, squares = 0.0;
+        for (int n = from; n < audio.getNumSamples(); ++n)
+        {
+            sum += audio.getSample (0, n);
+            squares += (double) audio.getSample (0, n) * audio.getSample (0, n);
+        }
+        const auto mean = sum / last;
+        const auto rms = std::sqrt (std::max (0.0, squares / last - mean * mean));
+        EXPECT_LT (20.0 * std::log10 (rms + 1.0e-12), -90.0) << "the render ends while an echo still sounds";
+    }
 }

@@ -33,7 +33,7 @@ struct RenderOptions
     std::optional<double> sampleRate; // default 48000 for the demo, the file's rate otherwise
     int blockSize = 512;
     double tempo = 120.0;
-    double tailSeconds = 3.0;
+    std::optional<double> tailSeconds; // --tail; the plug-in's own tail for its settings otherwise
     SampleFormat sampleFormat = SampleFormat::int24;
     std::optional<FileType> format;   // --format: the type of the files written into a folder
     int jobs = 0;                     // files rendered at a time; 0: one per core

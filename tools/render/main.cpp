@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <iostream>
 
 #include <fcntl.h>
@@ -52,6 +53,10 @@ private:
 };
 
 constexpr std::int64_t noiseSeed = 0x4f7276616c6973LL;
+
+/** The tail when --tail gives none: the plug-in's own, at most the longest --tail takes,
+    and a minute for echoes that sustain themselves. */
+constexpr double maximumOwnTailSeconds = 600.0, sustainedTailSeconds = 60.0;
 
 /** The setting the demo is rendered with when the user gives no preset or parameters:
     a warm, slightly wobbly dotted echo with a few repeats. */
@@ -276,7 +281,14 @@ int run (const RenderOptions& options)
     for (int c = 0; c < 2; ++c)
         processor.getChannel (c).setNoiseSeed (noiseSeed + c);
 
-    const auto tailLength = (int) (options.tailSeconds * sampleRate);
+    // After the input, the echoes it leaves: as long as the plug-in reports they take to
+    // die away below -90 dBFS at these settings, unless --tail says otherwise. Echoes that
+    // sustain themselves (Feedback at full turn) get a minute.
+    processor.setTempoInUse (options.tempo);
+    const auto ownTail = processor.getTailLengthSeconds();
+    const auto tailSeconds = options.tailSeconds.value_or (std::isfinite (ownTail) ? juce::jmin (ownTail, maximumOwnTailSeconds)
+                                                                                    : sustainedTailSeconds);
+    const auto tailLength = (int) std::ceil (tailSeconds * sampleRate);
     auto totalLength = inputLength ? std::optional<juce::int64> (*inputLength + tailLength) : std::nullopt;
     const bool showProgress = ! options.quiet && (! totalLength || *totalLength > (juce::int64) (30.0 * sampleRate));
     const bool showPercent = totalLength.has_value();
@@ -286,7 +298,10 @@ int run (const RenderOptions& options)
         messages << "Hollowtide " << HollowtideAudioProcessor::versionString << " offline render\n"
                  << "  source:      " << input->describe() << "\n"
                  << "  format:      " << channels << (channels == 1 ? " channel, " : " channels, ")
-                 << sampleRate << " Hz, block " << options.blockSize << ", tempo " << options.tempo << " bpm\n";
+                 << sampleRate << " Hz, block " << options.blockSize << ", tempo " << options.tempo << " bpm\n"
+                 << "  tail:        " << juce::String (tailSeconds, 2) << " s"
+                 << (options.tailSeconds ? "" : std::isfinite (ownTail) ? " (until the echoes are below -90 dBFS)"
+                                                                         : " (the echoes sustain themselves)") << "\n";
         if (options.preset != juce::File())
             messages << "  preset:      " << options.preset.getFullPathName() << " (\"" << processor.getPresetSession().getName() << "\")\n";
         if (useDemoSettings)

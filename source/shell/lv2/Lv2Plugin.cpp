@@ -405,24 +405,9 @@ LV2_State_Status Lv2Instance::restore (LV2_State_Retrieve_Function retrieve, LV2
 namespace
 {
 using orvalis::lv2::Lv2Instance;
+using orvalis::lv2::guarded;
 
 Lv2Instance& instanceOf (LV2_Handle handle) { return *static_cast<Lv2Instance*> (handle); }
-
-/** Calls into the plug-in from the host's C interface: an exception must never unwind into
-    a host written in C (it would end the host with "terminate called"). What failed answers
-    as the host's interface lets it: no instance, an error status, nothing done. */
-template <typename Result, typename Call>
-Result guarded (Result failed, Call&& call) noexcept
-{
-    try
-    {
-        return call();
-    }
-    catch (...)
-    {
-        return failed;
-    }
-}
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {

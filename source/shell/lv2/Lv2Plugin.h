@@ -54,6 +54,23 @@ private:
     int64_t bar = 0, frame = 0;
 };
 
+/** Calls into the plug-in from the host's C interface (the plug-in's and the UI's): an
+    exception must never unwind into a host written in C (it would end the host with
+    "terminate called"). What failed answers as the host's interface lets it: no instance,
+    an error status, nothing done. */
+template <typename Result, typename Call>
+Result guarded (Result failed, Call&& call) noexcept
+{
+    try
+    {
+        return call();
+    }
+    catch (...)
+    {
+        return failed;
+    }
+}
+
 /** The plug-in's state block from the string an LV2 host keeps: nothing when the string is
     not one the plug-in wrote (a count that lies, a count above any state, stray characters). */
 std::optional<juce::MemoryBlock> decodeStateString (const char* text, size_t length);

@@ -277,10 +277,13 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
 
 const void* uiExtensionData (const char* uri)
 {
-    static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle h) { return uiOf (h).idle(); } };
+    // A failed idle call asks the host to close the UI (non-zero); a failed resize refuses it.
+    static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle h) { return guarded (1, [&] { return uiOf (h).idle(); }); } };
     static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle h, int width, int height)
-                                       { return uiOf (h).hostResized (width, height); } };
+                                       { return guarded (1, [&] { return uiOf (h).hostResized (width, height); }); } };
 
+    if (uri == nullptr)
+        return nullptr;
     if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
         return &idle;
     if (std::strcmp (uri, LV2_UI__resize) == 0)
@@ -295,10 +298,15 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t 
 {
     static const LV2UI_Descriptor descriptor {
         JucePlugin_LV2URI ":UI",
-        orvalis::lv2::instantiateUi,
-        [] (LV2UI_Handle h) { delete &orvalis::lv2::uiOf (h); },
+        [] (const LV2UI_Descriptor* d, const char* uri, const char* path, LV2UI_Write_Function write,
+            LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+        {
+            return orvalis::lv2::guarded<LV2UI_Handle> (nullptr, [&]
+            { return orvalis::lv2::instantiateUi (d, uri, path, write, controller, widget, features); });
+        },
+        [] (LV2UI_Handle h) { orvalis::lv2::guarded (0, [&] { delete &orvalis::lv2::uiOf (h); return 0; }); },
         [] (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-        { orvalis::lv2::uiOf (h).portEvent (port, size, format, buffer); },
+        { orvalis::lv2::guarded (0, [&] { orvalis::lv2::uiOf (h).portEvent (port, size, format, buffer); return 0; }); },
         orvalis::lv2::uiExtensionData
     };
 
