@@ -59,18 +59,33 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
 
 void BbdLine::setMemoryLength (float ms)
 {
-    startMemory (std::max (1, (int) (sampleRate * ms * 0.001)));
+    startMemory (memoryEntries (sampleRate, ms));
+}
+
+void BbdLine::fitMemory (int entries)
+{
+    const auto wanted = (size_t) std::max (1, entries);
+
+    if (memory.size() != wanted || memory.capacity() != wanted)
+    {
+        Memory().swap (memory);
+        memory.resize (wanted);
+    }
+
+    size = 1;
+    writeIndex = 0;
+    filled = 0;
 }
 
 void BbdLine::startMemory (int newSize)
 {
     size = newSize;
 
+    // Not cleared: what was not written since the start reads as the resting level.
     if ((size_t) size > memory.size())
     {
-        memory.clear();
-        memory.shrink_to_fit();
-        memory.assign ((size_t) size, 0.0f);
+        Memory().swap (memory);
+        memory.resize ((size_t) size);
     }
 
     writeIndex = 0;

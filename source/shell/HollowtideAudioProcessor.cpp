@@ -13,6 +13,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     constructionTime = juce::Time::getMillisecondCounter();
+    memoryWorker->add (*this);
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
     presetSession = std::make_unique<orvalis::PresetSession> (settings->presetModified);
@@ -52,7 +53,10 @@ void HollowtideAudioProcessor::startNewsfeed()
     newsfeedProcessor.start (juce::File (settings->settingsPath + "newsfeed.xml"), service);
 }
 
-HollowtideAudioProcessor::~HollowtideAudioProcessor() = default;
+HollowtideAudioProcessor::~HollowtideAudioProcessor()
+{
+    memoryWorker->remove (*this);
+}
 
 void HollowtideAudioProcessor::createParameters()
 {
