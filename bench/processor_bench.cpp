@@ -163,9 +163,17 @@ void instanceMemory (benchmark::State& state)
         {
             for (const float value : { 1.0f, 0.0f })
             {
+                // Blocks at about the pace of a real-time host: the memory worker makes
+                // the other rate's memories meanwhile.
                 processor.getParameterByID ("HQ")->setValueNotifyingHost (value);
                 for (int block = 0; block < 20; ++block)
+                {
                     processor.processBlock (buffer, midi);
+                    juce::Thread::sleep (2);
+                }
+
+                if (processor.isHqActive() != (value > 0.5f))
+                    state.SkipWithError ("HQ did not switch");
             }
 
             for (int wait = 0; wait < 1000 && processor.holdsGivenBackMemory(); ++wait)
