@@ -66,10 +66,11 @@ void BbdLine::fitMemory (int entries)
 {
     const auto wanted = (size_t) std::max (1, entries);
 
+    // Cleared here, off the audio thread, so that no page of it is first touched there.
     if (memory.size() != wanted || memory.capacity() != wanted)
     {
         Memory().swap (memory);
-        memory.resize (wanted);
+        memory.assign (wanted, 0.0f);
     }
 
     size = 1;
@@ -81,11 +82,10 @@ void BbdLine::startMemory (int newSize)
 {
     size = newSize;
 
-    // Not cleared: what was not written since the start reads as the resting level.
     if ((size_t) size > memory.size())
     {
         Memory().swap (memory);
-        memory.resize ((size_t) size);
+        memory.assign ((size_t) size, 0.0f);
     }
 
     writeIndex = 0;

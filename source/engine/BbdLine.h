@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
-#include <utility>
 #include <vector>
 
 namespace hollowtide::engine
@@ -152,36 +150,6 @@ protected:
     Lane nonlinearity = Lane {} + 0.01f;
 };
 
-/** An allocator whose elements start uninitialised. A delay memory made with it takes its
-    pages from the system only as the line writes them: the entries not written since the
-    memory started over are never read (they read as the resting level), so they need no
-    clearing, and a line that never runs holds no resident memory. */
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T>
-{
-    template <typename U>
-    struct rebind
-    {
-        typedef UninitialisedAllocator<U> other;
-    };
-
-    UninitialisedAllocator() noexcept = default;
-    template <typename U>
-    UninitialisedAllocator (const UninitialisedAllocator<U>&) noexcept {}
-
-    template <typename U>
-    void construct (U* p) noexcept
-    {
-        ::new ((void*) p) U;
-    }
-
-    template <typename U, typename... Args>
-    void construct (U* p, Args&&... args)
-    {
-        ::new ((void*) p) U (std::forward<Args> (args)...);
-    }
-};
-
 /** One bucket-brigade chip in its delay circuit: an anti-alias low-pass that
     follows the clock, a gliding delay length, the memory with fractional
     reading, dithered quantisation for the chip's noise floor and its soft
@@ -190,7 +158,7 @@ class BbdLine : public BasicBbdLine<float>
 {
 public:
     /** The storage of a delay memory. */
-    typedef std::vector<float, UninitialisedAllocator<float>> Memory;
+    typedef std::vector<float> Memory;
 
     BbdLine();
 

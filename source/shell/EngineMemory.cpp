@@ -28,7 +28,7 @@ void EngineMemories::service (double wantedRate)
         const auto entries = (size_t) BbdChannel::memoryEntriesFor (wantedRate);
         for (auto& channel : set->lines)
             for (auto& line : channel)
-                line.resize (entries);  // uninitialised: its pages come as the line writes
+                line.assign (entries, 0.0f);  // every page touched here, none first on the audio thread
     }
 
     ready.store (set);
