@@ -16,6 +16,7 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     constructionTime = juce::Time::getMillisecondCounter();
+    memoryWorker->add (*this);
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
     presetSession = std::make_unique<orvalis::PresetSession> (settings->presetModified);
@@ -55,7 +56,10 @@ void HollowtideAudioProcessor::startNewsfeed()
     newsfeedProcessor.start (juce::File (settings->settingsPath + "newsfeed.xml"), service);
 }
 
-HollowtideAudioProcessor::~HollowtideAudioProcessor() = default;
+HollowtideAudioProcessor::~HollowtideAudioProcessor()
+{
+    memoryWorker->remove (*this);
+}
 
 void HollowtideAudioProcessor::createParameters()
 {
