@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds everything, runs CTest. The editor
 # tests need an X server; without a display one is started with Xvfb.
-# Then the hosting tests run once more against an AddressSanitizer + UBSan build of the
-# bundles and the host (build-asan/); HOLLOWTIDE_SKIP_ASAN=1 leaves that out.
+# Then the hosting tests that feed the plug-in hostile data or drive it as a DAW does (label
+# "sanitized") run once more against an AddressSanitizer + UBSan build of the bundles and
+# the host (build-asan/); HOLLOWTIDE_SKIP_ASAN=1 leaves that out.
 # HOLLOWTIDE_TSAN=1 adds a run against a ThreadSanitizer build (build-tsan/).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,8 +28,8 @@ run_ctest() {
 status=0
 (cd "$build" && run_ctest "$@") || status=$?
 
-# The hosting tests once more against a sanitizer build of the bundles and the host (only
-# the targets they need, in a build folder of its own).
+# The sanitized hosting tests once more against a sanitizer build of the bundles and the
+# host (only the targets they need, in a build folder of its own).
 sanitized_hosting_run() {
     local sanitizer="$1" folder="$2" started
     started=$(date +%s)
@@ -36,7 +37,7 @@ sanitized_hosting_run() {
     cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DHOLLOWTIDE_SANITIZER="$sanitizer" -DHOLLOWTIDE_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$folder" --parallel "$(nproc)" --target hollowtide_host_tests
-    (cd "$folder" && run_ctest -L hosting) || status=$?
+    (cd "$folder" && run_ctest -L sanitized) || status=$?
     echo "$sanitizer sanitizer hosting run: $(( $(date +%s) - started )) s"
 }
 

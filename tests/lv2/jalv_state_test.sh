@@ -13,6 +13,8 @@ uri="https://orvalis.com/plugins/hollowtide"
 for tool in jalv jalv.gtk3 jackd xdotool; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run tools/setup.sh"; exit 1; }
 done
+# shellcheck source=jalv_console.sh
+source "$(dirname "${BASH_SOURCE[0]}")/jalv_console.sh"
 
 work="$(mktemp -d)"
 jack_pid=""
@@ -56,7 +58,8 @@ PY
 export JACK_DEFAULT_SERVER="hollowtide-state-$$"
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
-sleep 2
+# The server is up when a client can connect to it.
+jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
 
 status=0
 rest="$(state_string '<Hollowtide_Preset presetName="Kept" Power="1" Feedback="0.5" Delay="0.25"/>')"
@@ -65,8 +68,10 @@ rest="${rest#*.}"
 # --- damaged state strings: jalv without a UI lives on and shows its controls -----------
 for count in -1 4294967295 99999999999999999999 18446744073709551616 2147483648; do
     state_folder "$work/count-$count" "$count.$rest"
-    { sleep 3; echo "controls"; sleep 1; } | timeout 20 jalv -l "$work/count-$count" "$uri" >"$work/count-$count.log" 2>&1 || true
-    if grep -q "terminate called\|Segmentation\|Aborted" "$work/count-$count.log" || ! grep -q "^EFBK = " "$work/count-$count.log"; then
+    jalv_console "$work/count-$count.log" "controls" -l "$work/count-$count" "$uri"
+    # The controls twice: once when the plug-in runs, once more as the answer to "controls".
+    if grep -q "terminate called\|Segmentation\|Aborted" "$work/count-$count.log" \
+        || [ "$(grep -c "^EFBK = " "$work/count-$count.log")" -lt 2 ]; then
         echo "FAIL: a state string counting $count bytes took jalv down"; tail -5 "$work/count-$count.log"; status=1
     else
         echo "jalv lives on with a state string counting $count bytes"

@@ -76,7 +76,8 @@ PY
 export JACK_DEFAULT_SERVER="hollowtide-bundle-test-$$"
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
-sleep 2
+# The server is up when a client can connect to it.
+jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
 # Settings and the delay they give in ms: the knob's taper on each line, and the note
 # divisions at full turn (1/1) and half way (1/4t, the line's own length under Extension).
 cases=(

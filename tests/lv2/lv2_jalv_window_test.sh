@@ -43,7 +43,8 @@ pids+=($!)
 export JACK_DEFAULT_SERVER="hollowtide-window-test-$$"
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-sleep 2
+# The server is up when a client can connect to it.
+jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
 
 jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 &
 pids+=($!)

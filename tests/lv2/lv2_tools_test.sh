@@ -16,6 +16,8 @@ uri="https://orvalis.com/plugins/hollowtide"
 for tool in lv2apply lv2bench jalv jackd sox; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run tools/setup.sh"; exit 1; }
 done
+# shellcheck source=jalv_console.sh
+source "$(dirname "${BASH_SOURCE[0]}")/jalv_console.sh"
 
 work="$(mktemp -d)"
 jack_pid=""
@@ -59,10 +61,12 @@ echo "$bench" | grep -q "$uri"
 export JACK_DEFAULT_SERVER="hollowtide-test-$$"
 jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
-sleep 2
+# The server is up when a client can connect to it.
+jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
 preset="$uri#factory-13-sixteenth-ping-sync"
-{ sleep 3; echo "presets"; sleep 1; echo "preset $preset"; sleep 1; echo "controls"; sleep 1; } \
-    | timeout 20 jalv "$uri" >"$work/jalv.log" 2>&1 || true
+jalv_console "$work/jalv.log" "presets
+preset $preset
+controls" "$uri"
 grep -q "Plugin:.*$uri" "$work/jalv.log" || { cat "$work/jalv.log"; echo "jalv did not run the plug-in"; exit 1; }
 listed="$(grep -c "$uri#factory-" "$work/jalv.log" || true)"
 echo "jalv: $listed factory presets listed"

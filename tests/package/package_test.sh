@@ -56,8 +56,12 @@ if command -v lintian >/dev/null; then
     if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
 fi
 
+# Every hosted check of the bundles, presets and state, from the unpacked tree. The long
+# signal and stress runs (the DAW pattern, the noise floor through every switch, the HQ
+# switch) drive the same code in the stripped copy as in the build, where the hosting tests
+# run them: here they would only repeat that.
 HOLLOWTIDE_INSTALLED_LIB="$work/root/usr/lib" "$host_tests" \
-    --gtest_filter='Formats/HostedPlugin.*:HostedVst3.EachFactoryPresetFileGivesItsPresetsSound'
+    --gtest_filter='Formats/HostedPlugin.*:HostedVst3.EachFactoryPresetFileGivesItsPresetsSound-*.SurvivesTheDawPatternManyTimes/*:*.SilenceInGivesOnlyTheNoiseFloorFromTheFirstSample/*:*.HqSwitchWithASineMakesNoStep/*'
 
 # The README's order: tools/run.sh's build (its own targets, in a folder of its own), then
 # `cmake --install`. The targets are read from run.sh itself.
