@@ -9,6 +9,10 @@
 #include "editor/widgets/KP_ColorKnob.h"
 #include "editor/widgets/KP_ImageButton.h"
 
+#include <iostream>
+
+#include <unistd.h>
+
 using namespace editortest;
 using namespace orvalis;
 
@@ -176,16 +180,18 @@ TEST_F (EditorTest, TheSettingsWindowIsANativeWindowOnlyWhileShown)
 
 namespace
 {
-/** Voluntary context switches of every thread of this process so far: each time a thread
-    went to sleep waiting (a timer thread between its ticks, the message thread between its
-    messages). */
+/** Voluntary context switches so far of every thread of this process but the message
+    thread: each time one went to sleep waiting (JUCE's timer thread between its ticks). The
+    message thread is left out: the test's own dispatch loop naps a millisecond at a time. */
 long long voluntarySwitches()
 {
     long long total = 0;
+    const auto messageThread = juce::String ((int) getpid());
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false, "*"))
         for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
             if (line.startsWith ("voluntary_ctxt_switches:"))
-                total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+                if (task.getFileName() != messageThread)
+                    total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     return total;
 }
 } // namespace
@@ -211,6 +217,7 @@ TEST (JuceWindowPatch, AStillWindowsDisplayTimerRestsAndARepaintWakesIt)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
     const auto whileStill = voluntarySwitches() - before;
     EXPECT_LT (whileStill, 60) << "wake-ups in two still seconds";
+    std::cout << "    wake-ups of the other threads in two still seconds: " << whileStill << std::endl;
 
     // A repaint is handed out at once, not at the resting timer's next tick.
     const auto paintsBefore = window.paints;
