@@ -16,14 +16,7 @@ done
 # shellcheck source=jalv_console.sh
 source "$(dirname "${BASH_SOURCE[0]}")/jalv_console.sh"
 
-work="$(mktemp -d)"
-jack_pid=""
-cleanup() { [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/lv2"
-cp -r "$bundle" "$work/lv2/"
-export LV2_PATH="$work/lv2"
+lv2_test_home "$bundle"
 
 # A jalv save folder holding the given plug-in state string.
 state_folder() { # folder state-string
@@ -55,11 +48,7 @@ print(f"{len(block)}." + "".join(table[(bits >> (6 * i)) & 63] for i in range((l
 PY
 }
 
-export JACK_DEFAULT_SERVER="hollowtide-state-$$"
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-# The server is up when a client can connect to it.
-jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
+start_dummy_jack hollowtide-state
 
 status=0
 rest="$(state_string '<Hollowtide_Preset presetName="Kept" Power="1" Feedback="0.5" Delay="0.25"/>')"

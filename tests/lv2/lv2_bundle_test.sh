@@ -18,14 +18,10 @@ for tool in lv2_validate sord_validate sordi lv2info jalv jackd; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run tools/setup.sh"; exit 1; }
 done
 
-work="$(mktemp -d)"
-jack_pid=""
-cleanup() { [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/lv2"
-cp -r "$bundle" "$work/lv2/"
-export LV2_PATH="$work/lv2"
+# shellcheck source=jalv_console.sh
+source "$(dirname "${BASH_SOURCE[0]}")/jalv_console.sh"
+
+lv2_test_home "$bundle"
 
 # --- lv2_validate ---------------------------------------------------------------------
 validation="$(lv2_validate "$bundle"/*.ttl 2>&1 || true)"
@@ -73,11 +69,7 @@ print("dsp.ttl: delayMs is in units:ms")
 PY
 
 # --- the delay in a running host ----------------------------------------------------------
-export JACK_DEFAULT_SERVER="hollowtide-bundle-test-$$"
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-# The server is up when a client can connect to it.
-jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
+start_dummy_jack hollowtide-bundle-test
 # Settings and the delay they give in ms: the knob's taper on each line, and the note
 # divisions at full turn (1/1) and half way (1/4t, the line's own length under Extension).
 cases=(

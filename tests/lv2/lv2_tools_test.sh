@@ -19,14 +19,7 @@ done
 # shellcheck source=jalv_console.sh
 source "$(dirname "${BASH_SOURCE[0]}")/jalv_console.sh"
 
-work="$(mktemp -d)"
-jack_pid=""
-cleanup() { [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME" "$work/lv2"
-cp -r "$bundle" "$work/lv2/"
-export LV2_PATH="$work/lv2"
+lv2_test_home "$bundle"
 
 # --- lv2apply against the renderer ------------------------------------------------------
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 2 sine 220 sine 330 gain -9
@@ -58,11 +51,7 @@ echo "lv2bench: $bench"
 echo "$bench" | grep -q "$uri"
 
 # --- jalv on JACK's dummy driver ----------------------------------------------------------
-export JACK_DEFAULT_SERVER="hollowtide-test-$$"
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-# The server is up when a client can connect to it.
-jack_wait -w -t 10 >/dev/null 2>&1 || { cat "$work/jackd.log"; echo "jackd -d dummy did not start"; exit 1; }
+start_dummy_jack hollowtide-test
 preset="$uri#factory-13-sixteenth-ping-sync"
 jalv_console "$work/jalv.log" "presets
 preset $preset
