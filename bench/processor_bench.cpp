@@ -139,19 +139,16 @@ void longestBlock (benchmark::State& state)
 BENCHMARK (longestBlock)->ArgName ("hq_switch_every_100")->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 /** Heap memory of one instance after preparation: the two channels' delay memories
-    (15 s per BBD line, two lines per channel) are nearly all of it; they are the engine
-    rate's alone (twice the host rate with HQ). Reported as "MiB". The second argument: 0
-    HQ off, 1 HQ on from the start, 2 HQ switched on and off again while running (the HQ
-    memories given back once the worker has freed them). */
+    (15 s per BBD line, two lines per channel) are nearly all of it. Reported as "MiB". */
 void instanceMemory (benchmark::State& state)
 {
     const auto rate = (double) state.range (0);
-    const auto hq = state.range (1);
+    const bool hq = state.range (1) != 0;
 
     for (auto _ : state)
     {
         HollowtideAudioProcessor processor;
-        processor.getParameterByID ("HQ")->setValueNotifyingHost (hq == 1 ? 1.0f : 0.0f);
+        processor.getParameterByID ("HQ")->setValueNotifyingHost (hq ? 1.0f : 0.0f);
         processor.setRateAndBufferSizeDetails (rate, 512);
         processor.prepareToPlay (rate, 512);
         juce::AudioBuffer<float> buffer (2, 512);
@@ -159,32 +156,12 @@ void instanceMemory (benchmark::State& state)
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
 
-        if (hq == 2)
-        {
-            for (const float value : { 1.0f, 0.0f })
-            {
-                // Blocks at about the pace of a real-time host: the memory worker makes
-                // the other rate's memories meanwhile.
-                processor.getParameterByID ("HQ")->setValueNotifyingHost (value);
-                for (int block = 0; block < 20; ++block)
-                {
-                    processor.processBlock (buffer, midi);
-                    juce::Thread::sleep (2);
-                }
-
-                if (processor.isHqActive() != (value > 0.5f))
-                    state.SkipWithError ("HQ did not switch");
-            }
-
-            for (int wait = 0; wait < 1000 && processor.holdsGivenBackMemory(); ++wait)
-                juce::Thread::sleep (1);
-        }
-
-        state.counters["MiB"] = (double) processor.engineMemoryBytes() / (1024.0 * 1024.0);
+        const auto bytes = processor.getChannel (0).memoryBytes() + processor.getChannel (1).memoryBytes();
+        state.counters["MiB"] = (double) bytes / (1024.0 * 1024.0);
     }
 }
 
-BENCHMARK (instanceMemory)->ArgsProduct ({ { 44100, 48000, 96000 }, { 0, 1, 2 } })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (instanceMemory)->ArgsProduct ({ { 44100, 48000, 96000 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE (runProcessor, echo_defaults, std::vector<Setting> {});
 BENCHMARK_CAPTURE (runProcessor, echo_feedback50_mod50, std::vector<Setting> { { "EFBK", 0.5f }, { "EMOD", 0.5f } });

@@ -53,7 +53,6 @@ void BbdChannel::prepare (double rate)
     outputLowpass[0].set (rate, std::min (ceiling, postChipPoleHz));
     outputLowpass[1].set (rate, std::min (ceiling, preChipPoleHz));
     outputLowpass[2].set (rate, std::min (ceiling, preChipSecondPoleHz));
-    wetCoupling.set (rate, wetCouplingHz);
 
     // The start rate until the parameter update sets the modulation rate.
     lfo.sampleRate = rate;
@@ -72,12 +71,6 @@ void BbdChannel::prepare (double rate)
     lineFadeLength = std::max (1, (int) (lineFadeSeconds * rate));
 
     restOnSilence();
-}
-
-void BbdChannel::fitMemories (double rate)
-{
-    lines[0].fitMemory (memoryEntriesFor (rate));
-    lines[1].fitMemory (memoryEntriesFor (rate));
 }
 
 void BbdChannel::restOnSilence() noexcept
@@ -127,7 +120,6 @@ void BbdChannel::restOnSilence() noexcept
     outputLowpass[1].setState (wet);
     outputLowpass[2].setState (wet);
     feedbackSignal = wet;
-    wetCoupling.restOn (wet);
 
     // The blend glide starts at 0, so the output stage rests on a silent dry side.
     outputClipper.setState (0.0);
@@ -190,16 +182,10 @@ inline double BbdChannel::processUpToClipper (float x) noexcept
     const float y1 = bufferInput (xIn);
     const float y2 = feedChip (fb, y1, [this] (float u) { return feedbackStage.lookup (u); });
 
-    const bool fading = lineFadeLeft > 0;
-    const float z = fading ? fadedLineSample (y2) : line.processSample (y2);
+    const float z = lineFadeLeft > 0 ? fadedLineSample (y2) : line.processSample (y2);
 
     float wet = outputPoles (z);
     feedbackSignal = wet;
-
-    if (fading)
-        wetCoupling.moveRest (couplingRestStep);
-
-    wet = wetCoupling.process (wet);
 
     if (duckingOn)
         wet = ducker.process (xIn, wet);

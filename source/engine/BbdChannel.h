@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/BbdLine.h"
-#include "engine/CouplingHighpass.h"
 #include "engine/DiodeClipper.h"
 #include "engine/KP_EasyComp.h"
 #include "engine/ModulationLfo.h"
@@ -42,7 +41,6 @@ public:
                           { left.outputLowpass[2], right.outputLowpass[2] } },
           feedbackSmoother (left.feedbackSmoother, right.feedbackSmoother),
           blendSmoother (left.blendSmoother, right.blendSmoother),
-          wetCoupling (left.wetCoupling, right.wetCoupling),
           feedbackSignal (bothLanes (left.feedbackSignal, right.feedbackSignal))
     {
     }
@@ -57,7 +55,6 @@ public:
             outputLowpass[i].storeStates (left.outputLowpass[i], right.outputLowpass[i]);
         feedbackSmoother.storeStates (left.feedbackSmoother, right.feedbackSmoother);
         blendSmoother.storeStates (left.blendSmoother, right.blendSmoother);
-        wetCoupling.storeStates (left.wetCoupling, right.wetCoupling);
         left.feedbackSignal = feedbackSignal[0];
         right.feedbackSignal = feedbackSignal[1];
     }
@@ -103,20 +100,11 @@ public:
     BasicOnePoleLowpass<Lane> outputLowpass[3];  // 3200 Hz, 4823 Hz, 3930 Hz
     BasicOnePoleSmoother<Lane> feedbackSmoother;
     BasicOnePoleSmoother<Lane> blendSmoother;
-    /** The coupling capacitor through which the wet signal leaves the chip's output
-        filter for the ducker and the blend (after the feedback path takes it): it lets no
-        DC through, so the output rests at zero. */
-    BasicCouplingHighpass<Lane> wetCoupling;
     /** The wet signal of the last sample, which the feedback junction hears. */
     Lane feedbackSignal {};
 
 protected:
     template <typename> friend class BasicBbdChannel;
-
-    /** The wet coupling's corner: below the audio band (-0.26 dB at 20 Hz, -0.07 dB at
-        40 Hz), and high enough that the slow settling of the resting level through a long
-        feedback loop at the HQ rates leaves the output's mean well within 1e-6. */
-    static constexpr double wetCouplingHz = 5.0;
 
     // Levels along the wet path.
     static constexpr float inputPad = 0.398f;        // the input buffer's divider into the saturation stage (-8 dB)
@@ -143,33 +131,6 @@ public:
         memories must grow: prepared once for each of two rates, it switches between them
         without either, and without sweeping the memories. */
     void prepare (double rate);
-
-    /** Entries of each line's memory at an engine rate (memoryLength of audio). */
-    static int memoryEntriesFor (double rate) noexcept { return BbdLine::memoryEntries (rate, memoryLength); }
-
-    /** Gives both lines' memories storage of exactly memoryEntriesFor (rate), giving up
-        storage of another size: allocates and frees, so not for the audio thread. prepare
-        (rate) must follow; it then allocates nothing. */
-    void fitMemories (double rate);
-
-    /** Swaps both lines' memory storage with `storage` (line 0's, line 1's): storage made
-        off the audio thread comes in and the channel's own goes out, nothing allocated or
-        freed. prepare must follow; with storage of memoryEntriesFor (rate) it allocates
-        nothing for that rate. */
-    void exchangeMemories (BbdLine::Memory (&storage)[2]) noexcept
-    {
-        lines[0].exchangeMemory (storage[0]);
-        lines[1].exchangeMemory (storage[1]);
-    }
-
-    /** Makes the saturation stages keep the diode tables of a rate besides the last one
-        they were prepared for, so that preparing for it later builds and allocates nothing.
-        prepare must follow. */
-    void keepTablesFor (double rate)
-    {
-        inputStage.prepare (rate);
-        feedbackStage.prepare (rate);
-    }
 
     /** One engine-rate sample. A non-finite input sample counts as silence. */
     float processSample (float x) noexcept;
@@ -252,12 +213,6 @@ private:
     int lineInUse = 0;      // the line that ran at the last sample
     int lineFadeLeft = 0;   // samples of the crossfade to run
     int lineFadeLength = 1; // samples of a whole crossfade at the prepared rate
-    /** The two lines rest at different levels (their quantisers' dither lands a step of
-        each one's own size above the signal on average): the crossfade moves the wet
-        signal's resting level from the one to the other, and the wet coupling's resting
-        level moves along by this much at each of its samples, so that the change passes
-        as no step. */
-    double couplingRestStep = 0.0;
 
     /** The LFO's step and the selected line's delay time for this sample: the chorus
         sweeps the time, the echo wobbles it around the nominal time. */
@@ -295,10 +250,6 @@ inline void BbdChannel::beginLineFadeOnSwitch() noexcept
 
     if (wanted == lineInUse)
         return;
-
-    const float restBefore = lines[lineInUse].restOutput (true);
-    const float restAfter = lines[wanted].restOutput (true);
-    couplingRestStep = ((double) restAfter - (double) restBefore) * wetPad / (double) lineFadeLength;
 
     lines[wanted].takeInputStatesFrom (lines[lineInUse]);
     lines[wanted].fadeOutLastWrites (lineFadeLength);

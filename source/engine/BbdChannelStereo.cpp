@@ -244,7 +244,6 @@ void BbdChannel::processStereo (BbdChannel& left, BbdChannel& right,
                 Float2 wet = channels.outputPoles (z);
                 wets[n] = wet;
 
-                wet = channels.wetCoupling.process (wet);
                 wet = duckingGains[n] * wet;
                 ducked = wet;
                 wet = invert ? -wet : wet;

@@ -59,23 +59,7 @@ void BbdLine::prepare (const BbdChipSpec& row, double rate)
 
 void BbdLine::setMemoryLength (float ms)
 {
-    startMemory (memoryEntries (sampleRate, ms));
-}
-
-void BbdLine::fitMemory (int entries)
-{
-    const auto wanted = (size_t) std::max (1, entries);
-
-    // Cleared here, off the audio thread, so that no page of it is first touched there.
-    if (memory.size() != wanted || memory.capacity() != wanted)
-    {
-        Memory().swap (memory);
-        memory.assign (wanted, 0.0f);
-    }
-
-    size = 1;
-    writeIndex = 0;
-    filled = 0;
+    startMemory (std::max (1, (int) (sampleRate * ms * 0.001)));
 }
 
 void BbdLine::startMemory (int newSize)
@@ -84,7 +68,8 @@ void BbdLine::startMemory (int newSize)
 
     if ((size_t) size > memory.size())
     {
-        Memory().swap (memory);
+        memory.clear();
+        memory.shrink_to_fit();
         memory.assign ((size_t) size, 0.0f);
     }
 

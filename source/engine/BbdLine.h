@@ -157,13 +157,7 @@ protected:
 class BbdLine : public BasicBbdLine<float>
 {
 public:
-    /** The storage of a delay memory. */
-    typedef std::vector<float> Memory;
-
     BbdLine();
-
-    /** Entries of a memory holding ms of audio at a rate (what setMemoryLength sizes). */
-    static int memoryEntries (double rate, float ms) noexcept { return std::max (1, (int) (rate * ms * 0.001)); }
 
     /** Sets the line up for a chip row and an engine rate: filters, levels,
         range, a memory of twice the chip's longest delay, and the delay glide
@@ -176,23 +170,6 @@ public:
         without allocating or touching its samples, and reads what it has not written since
         as that level, so it sounds as a memory filled with it would. That makes the call fit for the audio thread once the memory is large enough. */
     void setMemoryLength (float ms);
-
-    /** Swaps the memory's storage with `other`: storage made elsewhere (off the audio
-        thread) comes in, the line's own goes out, neither allocated nor freed. The line
-        must be prepared and given its memory length before it runs again; with storage
-        of at least that length, neither allocates. */
-    void exchangeMemory (Memory& other) noexcept
-    {
-        memory.swap (other);
-        size = 1;
-        writeIndex = 0;
-        filled = 0;
-    }
-
-    /** Gives the memory storage of exactly `entries`, giving up storage of another size
-        (allocates and frees: not for the audio thread). The line must be prepared and
-        given its memory length before it runs again. */
-    void fitMemory (int entries);
 
     /** Sets the clock, the anti-alias cutoff and the delay target. Unless keep
         is set, ms also becomes the nominal time. */
@@ -377,7 +354,7 @@ private:
     float lastRequestedMs = std::numeric_limits<float>::quiet_NaN();  // last ms given to setDelayTime (NaN: none since prepare)
     float clockRatio = 0.0f;
     float nominalTime = 0.0f;
-    Memory memory;
+    std::vector<float> memory;
     int size = 0;
     int writeIndex = 0;
     int filled = 0;  // entries [0, filled) were written since the memory started over

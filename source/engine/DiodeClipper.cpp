@@ -42,8 +42,8 @@ void DiodeClipper::setDiode (double newIs, double newN, double newVt, double new
 void DiodeClipper::buildTable()
 {
     const int count = (int) ((std::abs (tableLow) + 1.0 + tableHigh) / tableStep);
-    auto built = std::make_shared<std::vector<float>>();
-    built->reserve ((size_t) std::max (count, 0));
+    table.clear();
+    table.reserve ((size_t) std::max (count, 0));
 
     const float lo = (float) tableLow;
     const float hi = (float) tableHigh;
@@ -54,10 +54,8 @@ void DiodeClipper::buildTable()
         const double v = ((double) x - state) * G + state;
         const double h = solve (v, 0.0);
         state = 2.0 * h - state;
-        built->push_back ((float) h);
+        table.push_back ((float) h);
     }
-
-    shareTable (std::move (built));
 }
 
 } // namespace hollowtide::engine

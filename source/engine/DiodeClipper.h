@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace hollowtide::engine
@@ -47,28 +46,15 @@ struct DiodeClipper
         tableHigh = high;
     }
 
-    /** A lookup table, read only once made: clippers that need the same table share one. */
-    typedef std::shared_ptr<const std::vector<float>> SharedTable;
-
-    /** The lookup table (empty when none was given or built). */
-    const std::vector<float>& getTable() const noexcept { return *table; }
-    /** A copy of newTable becomes the lookup table (allocates). */
-    void setTable (const std::vector<float>& newTable) { shareTable (std::make_shared<const std::vector<float>> (newTable)); }
-    /** Looks up in a table that others may share. Allocates nothing; it frees nothing as
-        long as another owner holds the table given up. */
-    void shareTable (SharedTable newTable) noexcept
-    {
-        table = std::move (newTable);
-        tableData = table->data();
-        tableSize = (int) table->size();
-    }
-    const SharedTable& getSharedTable() const noexcept { return table; }
+    /** The lookup table; a table of the size held already is copied into its storage. */
+    const std::vector<float>& getTable() const noexcept { return table; }
+    void setTable (const std::vector<float>& newTable) { table = newTable; }
 
     /** Steps taken by the last solve, and the steps of the solve running (0 between solves). */
     int getLastSolveSteps() const noexcept { return lastSolveSteps; }
     int getIterationCount() const noexcept { return iterationCount; }
 
-    /** Makes a new table of the clipper's response to a slow ramp from tableLow to
+    /** Fills the table with the clipper's response to a slow ramp from tableLow to
         tableHigh, one step per entry; the filter state runs along with the ramp. */
     void buildTable();
 
@@ -175,16 +161,7 @@ private:
     double tableHigh = 5.0;
     int iterationCount = 0;
     int maxIterations = 100;
-    SharedTable table = emptyTable();
-    const float* tableData = nullptr;  // table's entries and their count, for lookup
-    int tableSize = 0;
-
-    /** The table of a clipper that has none: one empty table for all of them. */
-    static const SharedTable& emptyTable()
-    {
-        static const SharedTable empty = std::make_shared<const std::vector<float>>();
-        return empty;
-    }
+    std::vector<float> table;
 
     /** Recomputes the solve's constants; configure and setDiode call it. */
     void updateSolveConstants() noexcept;
@@ -260,13 +237,13 @@ inline float DiodeClipper::lookup (float u) const noexcept
 
 inline float DiodeClipper::lookupScale() const noexcept
 {
-    const float last = (float) (tableSize - 1);
+    const float last = (float) ((int) table.size() - 1);
     return last / ((float) tableHigh - (float) tableLow);
 }
 
 inline float DiodeClipper::lookupScaled (float u, float scale) const noexcept
 {
-    const int size = tableSize;
+    const int size = (int) table.size();
     const float lo = (float) tableLow;
     const float hi = (float) tableHigh;
     const float uc = u < lo ? lo : std::min (hi, u);
@@ -274,8 +251,8 @@ inline float DiodeClipper::lookupScaled (float u, float scale) const noexcept
     const int i0 = std::clamp ((int) p, 0, size - 1);
     const int i1 = std::min (i0 + 1, size - 1);
     const float f = p - (float) i0;
-    const float a = tableData[i0];
-    return std::fma (f, tableData[i1], std::fma (-f, a, a));
+    const float a = table[(size_t) i0];
+    return std::fma (f, table[(size_t) i1], std::fma (-f, a, a));
 }
 
 template <std::size_t lanes>

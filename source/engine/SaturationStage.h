@@ -5,7 +5,6 @@
 #include "engine/OnePoleLowpass.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace hollowtide::engine
@@ -106,34 +105,16 @@ public:
         gainOverRail = 1.0 / defaultRailHigh;
     }
 
-    /** Sets up for a rate and resets the gain to defaultGain. The diode table depends on the
-        rate alone: it is made once per process for each rate (tableFor) and shared by every
-        stage. The stage keeps the tables of the last two rates it was prepared for, so
-        preparing again for either, as an HQ switch does, allocates nothing, locks nothing and
-        builds nothing. */
+    /** Sets up for a rate and resets the gain to defaultGain. The diode table of a rate is built
+        once and kept (for the last two rates), so preparing again for a rate already seen,
+        as an HQ switch does, builds nothing and allocates nothing. */
     void prepare (double newSampleRate);
 
-    /** The diode table of a rate and the clipper state its build leaves. */
-    struct RateTable
-    {
-        double rate = 0.0;
-        double stateAfter = 0.0;
-        DiodeClipper::SharedTable table;
-    };
-
-    /** The process's diode table for a rate: made by the first caller for that rate (a
-        Newton solve per entry), then shared read only. Thread-safe; it locks, so not for the
-        audio thread. */
-    static std::shared_ptr<const RateTable> tableFor (double rate);
-
-    /** Bytes of the diode tables this stage holds (each shared with the other stages). */
+    /** Bytes of the diode tables held (the clipper's and the kept ones). */
     size_t tableBytes() const noexcept
     {
-        size_t bytes = 0;
-        for (const auto& kept : keptTables)
-            if (kept != nullptr)
-                bytes += kept->table->capacity() * sizeof (float);
-        return bytes;
+        return (clipper.getTable().capacity() + builtTables[0].table.capacity()
+                + builtTables[1].table.capacity()) * sizeof (float);
     }
 
     using BasicSaturationStage<float>::shape;
@@ -157,20 +138,25 @@ public:
     /** True when the diode table of a rate is among the two kept. */
     bool holdsTableFor (double rate) const noexcept
     {
-        for (const auto& kept : keptTables)
-            if (kept != nullptr && kept->rate == rate)
-                return true;
-        return false;
+        return builtTables[0].rate == rate || builtTables[1].rate == rate;
     }
 
     /** The clipper whose table makes the diode curve. */
     const DiodeClipper& getClipper() const noexcept { return clipper; }
 
 private:
+    /** The diode tables built so far, with the rate each was made for (0: none) and the
+        clipper state the build left. */
+    struct BuiltTable
+    {
+        double rate = 0.0;
+        double stateAfter = 0.0;
+        std::vector<float> table;
+    };
+
     double sampleRate = 44100.0;
     DiodeClipper clipper;
-    /** The tables of the last two rates prepared (nullptr: none yet). */
-    std::shared_ptr<const RateTable> keptTables[2];
+    BuiltTable builtTables[2];
     int nextTableSlot = 0;
 };
 

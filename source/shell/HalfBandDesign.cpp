@@ -23,8 +23,9 @@ std::vector<float> coefficientsOf (const juce::dsp::FilterDesign<float>::IIRPoly
         coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
     return coefficients;
 }
+} // namespace
 
-hollowtide::engine::HalfBandOversampler::Design makeDesign()
+hollowtide::engine::HalfBandOversampler::Design hqHalfBandDesign()
 {
     using Design = juce::dsp::FilterDesign<float>;
     hollowtide::engine::HalfBandOversampler::Design design;
@@ -36,13 +37,3 @@ hollowtide::engine::HalfBandOversampler::Design makeDesign()
     design.latency = reference.getLatencyInSamples();
     return design;
 }
-} // namespace
-
-hollowtide::engine::HalfBandOversampler::Design hqHalfBandDesign()
-{
-    // It depends on constants alone: made once per process (by the first instance, safely
-    // from any thread), copied by every other.
-    static const auto design = makeDesign();
-    return design;
-}
-

@@ -16,7 +16,6 @@ HollowtideAudioProcessor::HollowtideAudioProcessor (Origin origin)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     constructionTime = juce::Time::getMillisecondCounter();
-    memoryWorker->add (*this);
 
     settings = std::make_unique<orvalis::KP_PluginSettings> (getName() + ".ovs");
     presetSession = std::make_unique<orvalis::PresetSession> (settings->presetModified);
@@ -56,10 +55,7 @@ void HollowtideAudioProcessor::startNewsfeed()
     newsfeedProcessor.start (juce::File (settings->settingsPath + "newsfeed.xml"), service);
 }
 
-HollowtideAudioProcessor::~HollowtideAudioProcessor()
-{
-    memoryWorker->remove (*this);
-}
+HollowtideAudioProcessor::~HollowtideAudioProcessor() = default;
 
 void HollowtideAudioProcessor::createParameters()
 {

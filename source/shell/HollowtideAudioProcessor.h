@@ -8,7 +8,6 @@
 #include "newsfeed/KP_NewsfeedProcessor.h"
 #include "presets/PresetSession.h"
 #include "settings/KP_PluginSettings.h"
-#include "shell/EngineMemory.h"
 #include "shell/KP_NewFloatParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,8 +20,7 @@
     and preset document, the global settings, and the audio path. */
 class HollowtideAudioProcessor final : public juce::AudioProcessor,
                                        public orvalis::PresetHost,
-                                       private orvalis::ParameterOwner,
-                                       private orvalis::EngineMemoryWorker::Client
+                                       private orvalis::ParameterOwner
 {
 public:
     // The engine's parts this processor runs.
@@ -159,13 +157,11 @@ public:
     //==========================================================================
     // The audio path. Audio thread only, unless noted.
 
-    /** Allocates and builds what both engine rates (the host rate and twice it) need, but
-        the delay memories: the dry rings and the diode tables. Not for the audio thread;
-        prepareToPlay calls it when the rate changes. */
+    /** Allocates and builds what both engine rates (the host rate and twice it) need.
+        Not for the audio thread; prepareToPlay calls it when the rate changes. */
     void reserveEngine();
-    /** Sets up the channels (their delay memories sized for the rate, the memories of
-        another rate given up), the dry rings and the smoothers for one engine rate. Not for
-        the audio thread. */
+    /** Sets up the channels, the dry rings and the smoothers for one engine rate. After
+        reserveEngine it allocates nothing and builds no table: fit for the audio thread. */
     void prepareEngine (double engineRate);
     /** Switches HQ, and applies what changed since the last call: each changed parameter
         and, under tempo sync, a new host tempo go into the engine settings that depend on
@@ -177,11 +173,7 @@ public:
         rate: the output fades from the processed sound to the dry signal (lined up as
         before the switch), the engine switches rate and starts at rest while the dry
         signal moves over to its new alignment, and the output fades back to the
-        processed sound of the new path. No sample jumps. The engine holds the delay
-        memories of its rate only: those of the other rate are made off the audio thread
-        when HQ is switched (at once when the message thread switches it, else on the
-        engine memory worker's thread), and the switch waits at the dry signal until they
-        are there; the memories given up are freed off the audio thread too. */
+        processed sound of the new path. No sample jumps. */
     enum class HqSwitch { none, fadingOut, bridging, fadingIn };
     static constexpr double hqSwitchSeconds = 0.005;
     HqSwitch getHqSwitchStep() const noexcept { return hqSwitch; }
@@ -189,11 +181,6 @@ public:
     /** The oversampler's latency in samples while HQ is on (fractional), else 0. */
     float getHqLatency() const noexcept { return hqActive ? hqLatency : 0.0f; }
     bool isHqActive() const noexcept { return hqActive; }
-    /** Bytes of delay memory held: the channels' and those made or given back for an HQ
-        switch. Not for the audio thread. */
-    size_t engineMemoryBytes();
-    /** True while memories given up by an HQ switch wait to be freed. Any thread. */
-    bool holdsGivenBackMemory() const noexcept { return engineMemories.holdsGivenBack(); }
     const BbdChannel& getChannel (int index) const noexcept { return channels[index]; }
     BbdChannel& getChannel (int index) noexcept { return channels[index]; }
     /** The tempo the engine uses: the host's, truncated, or the last valid one. */
@@ -211,19 +198,7 @@ private:
     std::atomic<juce::uint32> pendingChanges { allParameterChanges };
     static_assert (std::atomic<juce::uint32>::is_always_lock_free);
 
-    void parameterValueChanged (orvalis::ParamId changed) noexcept override
-    {
-        pendingChanges.fetch_or (changeOf (changed));
-        if (changed == orvalis::ParamId::hq)
-            requestEngineMemory();
-    }
-
-    /** Makes or frees the delay memories for an HQ switch as the HQ parameter and the
-        engine's rate stand: at once on the message thread, else on the worker's thread
-        (a parameter may change on any thread). The audio path itself always asks the
-        worker (memoryWorker->request), also where it runs on the message thread. */
-    void requestEngineMemory() noexcept;
-    void serviceEngineMemory() override;
+    void parameterValueChanged (orvalis::ParamId changed) noexcept override { pendingChanges.fetch_or (changeOf (changed)); }
     /** Takes the pending changes and writes the engine settings that depend on them. */
     void applyPendingChanges() noexcept;
     void createParameters();
@@ -236,9 +211,8 @@ private:
     void mixDryAndWet (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
     /** mixDryAndWet while an HQ switch runs: the fades and the dry signal's move. */
     void mixDuringHqSwitch (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels);
-    /** The middle of an HQ switch: the engine to the other rate, at rest. False (nothing
-        done) while the other rate's delay memories are not there yet. */
-    bool switchHqRate();
+    /** The middle of an HQ switch: the engine to the other rate, at rest. */
+    void switchHqRate();
     /** Channels to an engine rate, keeping the dry rings and the mix and power glides. */
     void prepareChannels (double engineRate);
 
@@ -255,8 +229,6 @@ private:
     DryCompensationDelay dryDelay[2];
     OnePoleSmoother powerSmoother, mixSmoother;
     bool hqActive = false;
-    std::atomic<bool> hqActiveForService { false };  // hqActive, for the memory service
-    std::atomic<double> preparedHostRate { 0.0 };    // lastSampleRate once prepared
     float hqLatency = 0.0f;
     HqSwitch hqSwitch = HqSwitch::none;
     int hqSwitchStep = 0;    // samples into the current step (the fades count back down on a reversal)
@@ -265,8 +237,6 @@ private:
     int preparedBlockSize = 0;
 
     BbdChannel channels[2];
-    orvalis::EngineMemories engineMemories;
-    juce::SharedResourcePointer<orvalis::EngineMemoryWorker> memoryWorker;
     EngineParameters engineParameters;
     bool tempoSyncOn = false;
     int syncIndex = 0;

@@ -34,7 +34,6 @@ void HollowtideAudioProcessor::prepareUnguarded (double sampleRate, int maximumE
 
     // Stored first, so that an HQ switch inside updateEngineParameters doubles the new rate.
     lastSampleRate = sampleRate;
-    preparedHostRate = sampleRate;
 
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     dryBuffer.setSize (2, preparedBlockSize);
@@ -88,19 +87,17 @@ void HollowtideAudioProcessor::reset()
 
 void HollowtideAudioProcessor::reserveEngine()
 {
-    // What either engine rate needs but the delay memories, made here so that an HQ switch
-    // on the audio thread finds it ready: the dry rings at twice the host rate (they only
-    // ever grow), and the saturation stages' diode tables for both rates (kept per rate).
-    // The delay memories are the rate's in use alone (prepareEngine); a switch brings the
-    // other rate's (EngineMemories). Memories made for the old host rate go.
+    // Everything either engine rate needs, made here so that an HQ switch on the audio
+    // thread finds it ready: the delay memories and dry rings at twice the host rate (they
+    // only ever grow), and the saturation stages' diode tables for both rates (kept per
+    // rate). prepareEngine then sets the rate in use.
     const auto ringSize = (int) (10.0 * 2.0 * lastSampleRate * 0.001);
-    engineMemories.clear();
 
     for (int c = 0; c < 2; ++c)
     {
         dryDelay[c].reserve (ringSize);
-        channels[c].keepTablesFor (2.0 * lastSampleRate);
-        channels[c].keepTablesFor (lastSampleRate);
+        channels[c].prepare (2.0 * lastSampleRate);
+        channels[c].prepare (lastSampleRate);
     }
     pendingChanges.fetch_or (allParameterChanges);
 }
@@ -111,12 +108,8 @@ void HollowtideAudioProcessor::prepareEngine (double engineRate)
     const auto ringSize = (int) (10.0 * engineRate * 0.001);
 
     for (int c = 0; c < 2; ++c)
-    {
         dryDelay[c].prepare (ringSize);
-        channels[c].fitMemories (engineRate);
-    }
 
-    hqActiveForService = hqActive;
     prepareChannels (engineRate);
 
     powerSmoother.configure (smootherTime, smootherRate);
@@ -134,24 +127,15 @@ void HollowtideAudioProcessor::prepareChannels (double engineRate)
     pendingChanges.fetch_or (allParameterChanges);
 }
 
-bool HollowtideAudioProcessor::switchHqRate()
+void HollowtideAudioProcessor::switchHqRate()
 {
-    // The other rate's delay memories come in (made off this thread); the ones given up go
-    // to be freed off it.
-    const auto newRate = hqActive ? lastSampleRate : 2.0 * lastSampleRate;
-    const bool exchanged = engineMemories.exchangeInto (channels, newRate);
-    memoryWorker->request (*this);
-    if (! exchanged)
-        return false;
-
     // The dry rings keep their contents (they are written at the host rate whatever the
     // engine's rate, and reserved for the larger size), so the dry signal stays whole
     // through the switch; the output is dry at this point, the mix and power glides keep
     // their place.
     hqActive = ! hqActive;
-    hqActiveForService = hqActive;
     oversampler->reset();
-    prepareChannels (newRate);
+    prepareChannels (hqActive ? 2.0 * lastSampleRate : lastSampleRate);
 
     // The parameters go back in at once, not at the next block, so the new path fades in
     // with the sound that was playing.
@@ -159,40 +143,13 @@ bool HollowtideAudioProcessor::switchHqRate()
 
     hqSwitch = HqSwitch::bridging;
     hqSwitchStep = 0;
-    return true;
-}
-
-void HollowtideAudioProcessor::requestEngineMemory() noexcept
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        serviceEngineMemory();
-    else
-        memoryWorker->request (*this);
-}
-
-void HollowtideAudioProcessor::serviceEngineMemory()
-{
-    // Before the first preparation there is no rate: prepareToPlay sizes the memories.
-    const auto hostRate = preparedHostRate.load();
-    if (hostRate <= 0.0)
-        return;
-
-    const bool wanted = parameter (orvalis::ParamId::hq).getValue() >= 0.5f;
-    const bool active = hqActiveForService.load();
-    engineMemories.service (wanted == active ? 0.0 : (wanted ? 2.0 * hostRate : hostRate));
-}
-
-size_t HollowtideAudioProcessor::engineMemoryBytes()
-{
-    return channels[0].memoryBytes() + channels[1].memoryBytes() + engineMemories.bytesHeld();
 }
 
 void HollowtideAudioProcessor::updateEngineParameters (bool switchHqAtOnce)
 {
     // HQ is checked at every block: switching it re-prepares the engine at the new rate.
-    // prepareToPlay reserved both rates' tables and the new rate's delay memories are made
-    // off this thread, so this allocates nothing and builds no table; the delay memories
-    // start over without being swept (unwritten entries read as silence).
+    // prepareToPlay reserved both rates, so this allocates nothing and builds no table;
+    // the delay memories start over without being swept (unwritten entries read as silence).
     // While running, the switch itself happens inside the block, after the output has
     // faded to the dry signal (processBlock, switchHqRate).
     const bool hqWanted = parameter (orvalis::ParamId::hq).getValue() >= 0.5f;
@@ -211,7 +168,6 @@ void HollowtideAudioProcessor::updateEngineParameters (bool switchHqAtOnce)
         {
             hqSwitch = HqSwitch::fadingOut;
             hqSwitchStep = 0;
-            memoryWorker->request (*this);  // made while the output fades out
         }
         else if (hqSwitch == HqSwitch::fadingIn)
         {
@@ -352,13 +308,11 @@ void HollowtideAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // the old rate, the rest at the new one.
     for (int start = 0; start < numSamples;)
     {
-        // Until the other rate's memories are there, the output stays dry at the end of
-        // the fade-out.
         if (hqSwitch == HqSwitch::fadingOut && hqSwitchStep >= hqSwitchLength)
             switchHqRate();
 
         auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        if (hqSwitch == HqSwitch::fadingOut && hqSwitchStep < hqSwitchLength)
+        if (hqSwitch == HqSwitch::fadingOut)
             length = juce::jmin (length, hqSwitchLength - hqSwitchStep);
 
         for (int c = 0; c < numChannels; ++c)

@@ -10,7 +10,6 @@
 #include "engine/BbdLine.h"
 #include "engine/EngineRandom.h"
 #include "engine/EngineParameters.h"
-#include "engine/FcMax.h"
 #include "engine/SaturationStage.h"
 
 #include <gtest/gtest.h>
@@ -104,9 +103,9 @@ TEST (RateSwitch, SaturationStageKeepsTheTablesOfTwoRates)
 
     for (const double rate : { 96000.0, 48000.0, 96000.0 })
     {
+        const auto* storage = stage.getClipper().getTable().data();
         stage.prepare (rate);
-        EXPECT_EQ (stage.getClipper().getTable().data(), SaturationStage::tableFor (rate)->table->data())
-            << rate << ": not the process's table of the rate";
+        EXPECT_EQ (stage.getClipper().getTable().data(), storage) << rate << ": the table was reallocated";
 
         SaturationStage fresh;
         fresh.prepare (rate);
@@ -120,30 +119,6 @@ TEST (RateSwitch, SaturationStageKeepsTheTablesOfTwoRates)
     EXPECT_TRUE (stage.holdsTableFor (96000.0));
     EXPECT_TRUE (stage.holdsTableFor (44100.0));
     EXPECT_FALSE (stage.holdsTableFor (48000.0));
-}
-
-TEST (RateSwitch, EveryStageSharesTheProcesssTableOfARate)
-{
-    // The table depends on the rate alone: it is built once per process and shared read
-    // only, with the values a clipper builds for itself.
-    for (const double rate : { 44100.0, 96000.0 })
-    {
-        BbdChannel a, b;
-        a.prepare (rate);
-        b.prepare (rate);
-        const auto* shared = a.inputStage.getClipper().getTable().data();
-        EXPECT_EQ (a.feedbackStage.getClipper().getTable().data(), shared) << rate;
-        EXPECT_EQ (b.inputStage.getClipper().getTable().data(), shared) << rate;
-        EXPECT_EQ (b.feedbackStage.getClipper().getTable().data(), shared) << rate;
-
-        DiodeClipper own;
-        own.configure (rate, fcMax (rate));
-        own.setDiode (preBbdDiode);
-        own.setTableRange (-SaturationStage::tableLimit, SaturationStage::tableLimit);
-        own.buildTable();
-        EXPECT_EQ (own.getTable(), a.inputStage.getClipper().getTable()) << rate;
-        EXPECT_EQ (own.getState(), a.inputStage.getClipper().getState()) << rate;
-    }
 }
 
 TEST (RateSwitch, ChannelSwitchesAsThePlainModelDoes)

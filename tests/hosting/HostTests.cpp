@@ -809,13 +809,8 @@ TEST_P (HostedPlugin, ProjectKeepsHqAndItsLatencyWithTheFactoryBankInstalled)
 {
     InstalledFactoryBank bank;
 
-    // HQ's delay memories are made off the audio thread (at once when the plug-in's message
-    // thread switches HQ, else on its memory worker's thread) while the host plays on: a
-    // host that processes the next blocks back to back at once may find the switch a few
-    // blocks later. This host gives the worker the few milliseconds a real-time host would.
     const auto latencyAfterRunning = [this] (juce::AudioPluginInstance& instance)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         EXPECT_TRUE (processesSanely (instance, 2));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         settle (instance);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 
 namespace
 {
@@ -175,71 +174,4 @@ TEST (FactoryPresets, EveryPresetPlaysAtOrdinaryLevels)
             EXPECT_GT (rmsDb, -45.0f) << "silent";
         }
     }
-}
-
-/** With silence in, the output rests at zero: the mean of each channel stays within 1e-6
-    (-120 dBFS) of 0 for every factory preset at 44.1, 48 and 96 kHz, HQ off and on. The
-    chip's dither lands above the signal on average and the diode stages do not pass
-    exactly through 0, so the wet signal itself rests a little above 0; its coupling
-    capacitor keeps that from the output. (Before it, the output rested at +6e-5 by default,
-    +2.4e-4 with Delay Extension.) The first two seconds let the delay glides and the settings'
-    glides settle; the mean is taken over the next four. */
-TEST (FactoryPresets, EveryPresetRestsAtZeroWithSilenceIn)
-{
-    TempHome home;
-    constexpr int blockSize = 512;
-    double largest = 0.0;
-    juce::String largestAt;
-
-    for (const auto& file : factoryPresets())
-        for (const double rate : { 44100.0, 48000.0, 96000.0 })
-            for (const bool hq : { false, true })
-            {
-                const auto where = file.getFileNameWithoutExtension() + " at " + juce::String (rate) + " Hz" + (hq ? ", HQ" : "");
-                SCOPED_TRACE (where);
-
-                HollowtideAudioProcessor processor;
-                processor.loadPresetFile (file);
-                processor.getParameterByID ("HQ")->setValueNotifyingHost (hq ? 1.0f : 0.0f);
-                processor.setRateAndBufferSizeDetails (rate, blockSize);
-                processor.prepareToPlay (rate, blockSize);
-                ASSERT_EQ (processor.isHqActive(), hq);
-
-                juce::AudioBuffer<float> block (2, blockSize);
-                juce::MidiBuffer midi;
-                const int settle = 2 * (int) rate, measured = 4 * (int) rate;
-                double sum[2] {}, squares = 0.0;
-
-                for (int position = 0; position < settle + measured; position += blockSize)
-                {
-                    block.clear();
-                    processor.processBlock (block, midi);
-
-                    if (position >= settle)
-                        for (int ch = 0; ch < 2; ++ch)
-                            for (int n = 0; n < blockSize; ++n)
-                            {
-                                const auto s = (double) block.getSample (ch, n);
-                                sum[ch] += s;
-                                squares += s * s;
-                            }
-                }
-
-                const auto count = (double) ((measured + blockSize - 1) / blockSize * blockSize);
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const auto mean = sum[ch] / count;
-                    EXPECT_LT (std::abs (mean), 1.0e-6) << "channel " << ch;
-                    if (std::abs (mean) > largest)
-                    {
-                        largest = std::abs (mean);
-                        largestAt = where;
-                    }
-                }
-
-                // The chip's noise floor is still there: the output is not simply silent.
-                EXPECT_GT (squares, 0.0);
-            }
-
-    std::cout << "largest mean at rest: " << largest << " (" << largestAt << ")" << std::endl;
 }

@@ -614,12 +614,6 @@ public:
     DiodeClipper outputClipper;
     OnePoleSmoother feedbackSmoother;
     OnePoleSmoother blendSmoother;
-    /** The wet signal's coupling capacitor (5 Hz), in double: y = x - x1 + p y1 with
-        p = exp (-2 pi 5 / rate). */
-    double couplingPole = 0.0;
-    double couplingInput = 0.0;
-    double couplingOutput = 0.0;
-    double couplingRestStep = 0.0;  // per sample of a line crossfade
     Range chorusDelayRange { 29.6f, 32.7f };
     Range chorusRateRange { 0.8045f, 4.43f };
     Range echoRateRange { 0.0f, 4.43f };
@@ -999,7 +993,6 @@ inline void BbdChannel::prepare (double rate)
     outputLowpass[0].set (rate, std::min (ceiling, 3200.0));
     outputLowpass[1].set (rate, std::min (ceiling, 4823.0));
     outputLowpass[2].set (rate, std::min (ceiling, 3930.0));
-    couplingPole = std::exp (-2.0 * 3.141592653589793 * 5.0 / rate);
 
     // 0.8045 Hz until the parameter update sets the modulation rate.
     lfo.sampleRate = rate;
@@ -1063,8 +1056,6 @@ inline void BbdChannel::restOnSilence() noexcept
     outputLowpass[1].state = wet;
     outputLowpass[2].state = wet;
     feedbackSignal = wet;
-    couplingInput = wet;
-    couplingOutput = 0.0;
 
     outputClipper.state = 0.0;
     ducker.envelope = 0.0f;
@@ -1108,12 +1099,6 @@ inline float BbdChannel::processSample (float x) noexcept
     // states, and for 5 ms both lines run while the output moves linearly to the new one.
     if ((extension ? 1 : 0) != lineInUse)
     {
-        // The wet coupling's resting level follows the lines' resting outputs over the fade.
-        const BbdLine& before = lines[lineInUse];
-        const BbdLine& after = lines[extension ? 1 : 0];
-        couplingRestStep = ((double) after.distort (after.restOutput()) - (double) before.distort (before.restOutput()))
-                         * 0.707946 / (double) lineFadeLength;
-
         lines[extension ? 1 : 0].takeInputStatesFrom (lines[lineInUse]);
         lines[extension ? 1 : 0].fadeOutLastWrites (lineFadeLength);
         lineInUse = extension ? 1 : 0;
@@ -1144,9 +1129,8 @@ inline float BbdChannel::processSample (float x) noexcept
     y2 = inputLowpass[1].process (y2);
 
     float z;
-    const bool fading = lineFadeLeft > 0;
 
-    if (fading)
+    if (lineFadeLeft > 0)
     {
         const float share = (float) lineFadeLeft / (float) lineFadeLength;
         z = line.processSample (y2, false, 1.0f - share);
@@ -1165,14 +1149,6 @@ inline float BbdChannel::processSample (float x) noexcept
     wet = outputLowpass[2].process (wet);
 
     feedbackSignal = wet;
-
-    if (fading)
-        couplingInput = couplingInput + couplingRestStep;
-
-    const double coupled = (double) wet - couplingInput + couplingPole * couplingOutput;
-    couplingInput = (double) wet;
-    couplingOutput = coupled;
-    wet = (float) coupled;
 
     if (duckingOn)
         wet = ducker.process (xIn, wet);

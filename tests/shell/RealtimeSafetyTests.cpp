@@ -7,11 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <iostream>
-#include <thread>
-#include <vector>
-
 namespace
 {
 class RealtimeSafetyTest : public ::testing::Test
@@ -149,76 +144,4 @@ TEST_F (RealtimeSafetyTest, TheCounterSeesBothKindsOfAllocation)
     auto vector = std::make_unique<std::vector<int>> (100);
     countingAllocations = false;
     EXPECT_GE (allocationsWhileCounting.load(), 2);
-}
-
-/** A host that automates HQ on its audio thread: the delay memories of the other rate are
-    made on the engine memory worker's thread while the output fades, the switch waits at
-    the dry signal until they are there, and the memories given up are freed off the audio
-    thread. Neither switch allocates on the audio thread; the instance holds the memories of
-    the rate in use alone (twice as large with HQ), and once the worker has freed HQ's, no
-    more than before HQ was switched on. */
-TEST_F (RealtimeSafetyTest, HqAutomatedOnTheAudioThreadTakesAndGivesBackItsMemory)
-{
-    using BbdChannel = HollowtideAudioProcessor::BbdChannel;
-    processor.prepareToPlay (48000.0, 512);
-
-    const auto lineBytes = [this]
-    {
-        std::vector<size_t> bytes;
-        for (int c = 0; c < 2; ++c)
-            for (const auto& line : processor.getChannel (c).lines)
-                bytes.push_back (line.memoryBytes());
-        return bytes;
-    };
-    const auto bytesAt = [] (double rate) { return std::vector<size_t> (4, (size_t) BbdChannel::memoryEntriesFor (rate) * sizeof (float)); };
-
-    ASSERT_EQ (lineBytes(), bytesAt (48000.0));
-    const auto before = processor.engineMemoryBytes();
-
-    std::vector<size_t> whileOn;
-    int blocksToSwitch[2] {};
-    bool switched[2] {};
-    allocationsWhileCounting = 0;
-
-    std::thread audioThread ([&]
-    {
-        juce::Random random (5);
-        juce::AudioBuffer<float> buffer (2, 512);
-
-        for (int i = 0; i < 2; ++i)
-        {
-            const bool on = i == 0;
-            processor.getParameterByID ("HQ")->setValue (on ? 1.0f : 0.0f);
-
-            for (int block = 0; block < 2000 && processor.isHqActive() != on; ++block)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int n = 0; n < 512; ++n)
-                        buffer.setSample (ch, n, 0.5f * (random.nextFloat() - 0.5f));
-
-                countingAllocations = true;
-                processor.processBlock (buffer, midi);
-                countingAllocations = false;
-                blocksToSwitch[i] = block + 1;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-
-            switched[i] = processor.isHqActive() == on;
-            if (on)
-                whileOn = lineBytes();
-        }
-    });
-    audioThread.join();
-
-    EXPECT_EQ (allocationsWhileCounting.load(), 0);
-    EXPECT_TRUE (switched[0]) << "HQ never came on";
-    EXPECT_TRUE (switched[1]) << "HQ never went off";
-    EXPECT_EQ (whileOn, bytesAt (96000.0));
-    std::cout << "blocks to the switch on: " << blocksToSwitch[0] << ", off: " << blocksToSwitch[1] << std::endl;
-
-    for (int wait = 0; wait < 2000 && processor.holdsGivenBackMemory(); ++wait)
-        juce::Thread::sleep (1);
-
-    EXPECT_EQ (lineBytes(), bytesAt (48000.0));
-    EXPECT_EQ (processor.engineMemoryBytes(), before) << "HQ's memories were not given back";
 }

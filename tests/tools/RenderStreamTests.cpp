@@ -10,9 +10,6 @@
 
 // Files rendered before the renderer streamed, when it held the whole input and the whole
 // result in memory: every option that shapes the output must still give the same bytes.
-// (Their hashes were made again when the wet signal's coupling capacitor came into the
-// model, which took the DC off the output: that run of the streaming renderer, which had
-// matched these files before, gave the new ones.)
 TEST_F (RenderToolTest, GivesTheSameFilesAsTheWholeBufferRenderer)
 {
     // The synced preset those files were rendered with ("13 Sixteenth Ping Sync" as the bank
@@ -27,16 +24,16 @@ TEST_F (RenderToolTest, GivesTheSameFilesAsTheWholeBufferRenderer)
 
     struct Case { const char* description; std::function<juce::StringArray()> args; const char* hash; };
     const Case cases[] = {
-        { "demo phrase", [&] { return juce::StringArray { "--tail", "0.5" }; }, "ee20a9f4cfc65875" },
+        { "demo phrase", [&] { return juce::StringArray { "--tail", "0.5" }; }, "b871c20453c24231" },
         { "stereo, HQ latency, odd block and tail", [&] {
               return juce::StringArray { writeSignal ("a.wav", 2, 44100.0, 22050).getFullPathName(), "--set", "HQ=1",
-                                         "--value", "EFBK=70", "--block", "100", "--tail", "0.37" }; }, "cb61dafbef20729c" },
+                                         "--value", "EFBK=70", "--block", "100", "--tail", "0.37" }; }, "d20d8470439db011" },
         { "mono 16-bit, input shorter than a block, no tail", [&] {
               return juce::StringArray { writeSignal ("b.wav", 1, 96000.0, 1920, 16).getFullPathName(), "--set", "HQ=1",
-                                         "--block", "4096", "--tail", "0" }; }, "f5d8e7a9aa99937f" },
+                                         "--block", "4096", "--tail", "0" }; }, "914905d28af6e05e" },
         { "float input, a synced preset at 97 bpm", [&] {
               return juce::StringArray { writeSignal ("c.wav", 2, 48000.0, 30000, 32).getFullPathName(), "--preset",
-                                         preset.getFullPathName(), "--tempo", "97", "--block", "1", "--tail", "0.2" }; }, "c73a7ef6ba2d892d" },
+                                         preset.getFullPathName(), "--tempo", "97", "--block", "1", "--tail", "0.2" }; }, "a74232a37456829d" },
     };
 
     for (const auto& c : cases)
